@@ -1,0 +1,68 @@
+#pragma once
+// Scene files (assets/scenes/*.json, format in docs/SCENES.md) are compiled once into plans:
+// every component type, field name, reference and asset is checked and looked up at load, so
+// building a scene or a template copy later needs no name lookups and cannot fail half-way.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
+
+namespace eng {
+
+struct TypeInfo;
+struct FieldInfo;
+
+struct ComponentPlan {
+  const TypeInfo* type = nullptr;
+  bool enabled = true;
+  std::vector<std::pair<const FieldInfo*, nlohmann::json>> fields;
+};
+
+struct ObjectPlan {
+  std::string name;
+  std::string layer = "Default";
+  bool active = true;
+  int parent = -1;  ///< index in the plan, -1 for the plan's root(s)
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 scale{1.0f};
+  std::vector<ComponentPlan> components;
+  std::string path;  ///< from the plan's root ("" for a template's root)
+  std::string where; ///< place in the file, for messages
+};
+
+/// An object tree ready to be built: a template (one root, index 0) or a scene's objects.
+struct TemplatePlan {
+  std::string name;
+  std::string file;
+  std::vector<ObjectPlan> objects;
+  bool isTemplate = false;
+  /// Names of templates referenced by fields ("@Name"), resolved when the scene is built.
+  std::vector<std::string> templateRefs;
+};
+
+struct ScenePlan {
+  std::string name;
+  std::string file;
+  std::vector<std::shared_ptr<TemplatePlan>> templates;
+  TemplatePlan objects;
+  const TemplatePlan* FindTemplate(std::string_view n) const;
+};
+
+/// A load failure: the file, the place in it and the reason.
+struct LoadError {
+  std::string file;
+  std::string where;
+  std::string reason;
+  std::string Message() const { return file + ": " + where + ": " + reason; }
+};
+
+/// Compiles a scene file. On failure returns nullptr and fills error.
+std::shared_ptr<ScenePlan> CompileSceneFile(const std::string& path, LoadError& error);
+/// Compiles scene JSON text (file names the source in messages).
+std::shared_ptr<ScenePlan> CompileScene(const std::string& text, const std::string& file, LoadError& error);
+
+}  // namespace eng
