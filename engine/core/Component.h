@@ -57,6 +57,8 @@ class Component {
   /// trigger entered another's).
   virtual void OnTriggerEnter(const Contact& contact) {}
   virtual void OnTriggerExit(const Contact& contact) {}
+  /// The immediate-mode overlay is being drawn (draw phase; not in headless runs).
+  virtual void OnGUI() {}
 
  protected:
   Component() = default;
