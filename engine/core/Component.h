@@ -73,6 +73,7 @@ class Component {
   bool live_ = false;  ///< OnEnable has run without a matching OnDisable
   bool destroyed_ = false;
   uint32_t epoch_ = 0;
+  uint64_t serial_ = 0;  ///< creation order, breaks ties of execution order
 };
 
 }  // namespace eng

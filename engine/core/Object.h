@@ -116,7 +116,8 @@ class Object {
   friend class Scene;
   Object(Scene* scene, ObjectId id, std::string name);
   void UpdateActiveInHierarchy(bool parentActive);
-  void TouchPose() { ++poseVersion_; }
+  void TouchPose() { poseVersion_ = NextPoseStamp(); }
+  static uint64_t NextPoseStamp();
 
   Scene* scene_;
   ObjectId id_;
@@ -134,6 +135,7 @@ class Object {
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
   uint64_t poseVersion_ = 1;
+  size_t ownedIndex_ = 0;
 };
 
 }  // namespace eng

@@ -62,6 +62,8 @@ class Scene {
   std::vector<Component*> FindAll(const TypeInfo& type) const;
   /// Number of live objects (templates excluded).
   int ObjectCount() const { return liveObjects_; }
+  /// The hidden prototype of a template of this scene, by name; nullptr when none.
+  Object* TemplateObject(std::string_view name) const;
 
   // --- Frame phases (the main loop calls these) ---
   /// Game time now, in seconds; delayed destroys count against it.
@@ -80,7 +82,7 @@ class Scene {
 
  private:
   friend class Object;
-  Object* NewObject(std::string name, Object* parent, bool activeSelf);
+  Object* NewObject(std::string name, Object* parent, bool activeSelf, bool isTemplate);
   void DestroyNow(Object* obj);
   void DestroyTree(Object* obj);
 
@@ -88,6 +90,10 @@ class Scene {
   std::vector<Object*> roots_;
   std::vector<std::unique_ptr<Object>> owned_;  // every object incl. templates; null when freed
   std::vector<Object*> templates_;
+  std::vector<std::pair<std::string, Object*>> templateByName_;
+  std::vector<size_t> freeOwned_;
+  std::vector<std::unique_ptr<Object>> graveyard_;  // destroyed this frame; freed at its end
+  uint64_t nextSerial_ = 1;
   std::vector<Component*> pendingStart_;
   std::vector<Component*> updateList_;  // started components, sorted by (order, serial)
   bool updateListHasHoles_ = false;

@@ -4,6 +4,7 @@
 // building a scene or a template copy later needs no name lookups and cannot fail half-way.
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -18,6 +19,8 @@ struct FieldInfo;
 struct ComponentPlan {
   const TypeInfo* type = nullptr;
   bool enabled = true;
+  std::string scope;  ///< object paths in fields are relative to this path of the plan
+  std::string where;  ///< place in the file, for messages
   std::vector<std::pair<const FieldInfo*, nlohmann::json>> fields;
 };
 
@@ -40,8 +43,10 @@ struct TemplatePlan {
   std::string file;
   std::vector<ObjectPlan> objects;
   bool isTemplate = false;
-  /// Names of templates referenced by fields ("@Name"), resolved when the scene is built.
-  std::vector<std::string> templateRefs;
+  /// Plan index by path; -2 marks a path that names more than one object.
+  std::unordered_map<std::string, int> pathIndex;
+  /// Index of the object at path (relative to scope), or -1 / -2 (ambiguous).
+  int Resolve(const std::string& scope, const std::string& path) const;
 };
 
 struct ScenePlan {

@@ -1,0 +1,512 @@
+#include "engine/core/SceneLoader.h"
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "engine/core/ObjectTable.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Log.h"
+
+namespace eng {
+
+using json = nlohmann::json;
+
+namespace {
+
+std::string JoinPath(const std::string& scope, const std::string& path) {
+  if (path.empty() || path == ".") return scope;
+  if (scope.empty()) return path;
+  return scope + "/" + path;
+}
+
+struct Compiler {
+  std::string file;
+  LoadError* error = nullptr;
+  std::map<std::string, const json*> templateNodes;
+  std::map<std::string, std::shared_ptr<TemplatePlan>> compiledTemplates;
+  std::set<std::string> compiling;
+  std::vector<std::string> templateOrder;
+
+  bool Fail(const std::string& where, const std::string& reason) {
+    error->file = file;
+    error->where = where.empty() ? "/" : where;
+    error->reason = reason;
+    return false;
+  }
+
+  bool ReadVec3(const json& node, const char* key, glm::vec3& out, const std::string& where) {
+    auto it = node.find(key);
+    if (it == node.end()) return true;
+    std::string err;
+    if (!detail::LoadVec3(out, *it, err)) return Fail(where + "/" + key, err);
+    return true;
+  }
+
+  static void AddPath(TemplatePlan& plan, int index) {
+    const std::string& p = plan.objects[index].path;
+    auto [it, fresh] = plan.pathIndex.emplace(p, index);
+    if (!fresh) it->second = -2;
+  }
+
+  // Appends a copy of a compiled template's objects under parent, with the node's overrides.
+  bool Expand(TemplatePlan& plan, const TemplatePlan& used, int parent, const std::string& parentPath,
+              const json& node, const std::string& where) {
+    const int base = static_cast<int>(plan.objects.size());
+    for (size_t i = 0; i < used.objects.size(); ++i) {
+      ObjectPlan o = used.objects[i];
+      const std::string rootPath = JoinPath(parentPath, node.value("name", used.objects[0].name));
+      o.parent = o.parent < 0 ? parent : o.parent + base;
+      o.path = JoinPath(rootPath, o.path);
+      for (auto& c : o.components) c.scope = JoinPath(rootPath, c.scope);
+      if (i == 0) {
+        o.name = node.value("name", o.name);
+        o.path = rootPath;
+      }
+      plan.objects.push_back(std::move(o));
+    }
+    ObjectPlan& root = plan.objects[base];
+    root.where = where;
+    if (!ApplyNodeKeys(root, node, where)) return false;
+    for (size_t i = base; i < plan.objects.size(); ++i) AddPath(plan, static_cast<int>(i));
+    return true;
+  }
+
+  bool ApplyNodeKeys(ObjectPlan& o, const json& node, const std::string& where) {
+    if (auto it = node.find("active"); it != node.end()) {
+      if (!it->is_boolean()) return Fail(where + "/active", "expected true or false");
+      o.active = it->get<bool>();
+    }
+    if (auto it = node.find("layer"); it != node.end()) {
+      if (!it->is_string()) return Fail(where + "/layer", "expected a layer name (text)");
+      o.layer = it->get<std::string>();
+    }
+    if (!ReadVec3(node, "position", o.position, where)) return false;
+    if (!ReadVec3(node, "scale", o.scale, where)) return false;
+    if (node.contains("rotation")) {
+      glm::vec3 e{0.0f};
+      if (!ReadVec3(node, "rotation", e, where)) return false;
+      o.rotation = QuatFromEuler(e);
+    }
+    return true;
+  }
+
+  bool CompileNode(TemplatePlan& plan, const json& node, int parent, const std::string& parentPath,
+                   const std::string& where) {
+    if (!node.is_object()) return Fail(where, "expected an object node ({...}), got " + std::string(node.type_name()));
+    static const std::set<std::string> known = {"name", "active", "layer", "position", "rotation",
+                                                "scale", "components", "children", "use"};
+    for (auto it = node.begin(); it != node.end(); ++it)
+      if (!known.count(it.key())) return Fail(where + "/" + it.key(), "unknown key '" + it.key() + "' in an object");
+
+    int index;
+    if (auto use = node.find("use"); use != node.end()) {
+      if (!use->is_string()) return Fail(where + "/use", "expected a template name (text)");
+      const TemplatePlan* used = GetTemplate(use->get<std::string>(), where + "/use");
+      if (!used) return false;
+      index = static_cast<int>(plan.objects.size());
+      if (!Expand(plan, *used, parent, parentPath, node, where)) return false;
+    } else {
+      auto nameIt = node.find("name");
+      if (nameIt == node.end() || !nameIt->is_string() || nameIt->get<std::string>().empty())
+        return Fail(where + "/name", "every object needs a non-empty \"name\"");
+      ObjectPlan o;
+      o.name = nameIt->get<std::string>();
+      if (o.name.find('/') != std::string::npos) return Fail(where + "/name", "an object name cannot contain '/'");
+      o.parent = parent;
+      o.where = where;
+      o.path = (parent < 0 && plan.isTemplate) ? std::string() : JoinPath(parentPath, o.name);
+      if (!ApplyNodeKeys(o, node, where)) return false;
+      index = static_cast<int>(plan.objects.size());
+      plan.objects.push_back(std::move(o));
+      AddPath(plan, index);
+    }
+
+    if (auto comps = node.find("components"); comps != node.end()) {
+      if (!comps->is_array()) return Fail(where + "/components", "expected an array of components");
+      for (size_t i = 0; i < comps->size(); ++i) {
+        const std::string cw = where + "/components/" + std::to_string(i);
+        const json& cj = (*comps)[i];
+        if (!cj.is_object()) return Fail(cw, "expected a component ({\"type\": ...})");
+        auto typeIt = cj.find("type");
+        if (typeIt == cj.end() || !typeIt->is_string()) return Fail(cw + "/type", "a component needs a \"type\" (text)");
+        const TypeInfo* type = TypeRegistry::Find(typeIt->get<std::string>());
+        if (!type) return Fail(cw + "/type", "unknown component type '" + typeIt->get<std::string>() + "'");
+        if (!type->create) return Fail(cw + "/type", "component type '" + type->name + "' is abstract");
+        ComponentPlan cp;
+        cp.type = type;
+        cp.where = cw;
+        cp.scope = plan.isTemplate ? std::string() : std::string();
+        for (auto it = cj.begin(); it != cj.end(); ++it) {
+          if (it.key() == "type") continue;
+          if (it.key() == "enabled") {
+            if (!it->is_boolean()) return Fail(cw + "/enabled", "expected true or false");
+            cp.enabled = it->get<bool>();
+            continue;
+          }
+          const FieldInfo* f = type->FindField(it.key());
+          if (!f) return Fail(cw + "/" + it.key(), "component " + type->name + " has no field '" + it.key() + "'");
+          if (f->readOnly) return Fail(cw + "/" + it.key(), "field '" + it.key() + "' of " + type->name + " is read-only");
+          cp.fields.emplace_back(f, *it);
+        }
+        for (const auto& f : type->fields) {
+          if (!f.required) continue;
+          bool given = false;
+          for (const auto& [fi, v] : cp.fields)
+            if (fi == &f && !v.is_null()) given = true;
+          if (!given) return Fail(cw, "component " + type->name + " needs field '" + f.name + "'");
+        }
+        plan.objects[index].components.push_back(std::move(cp));
+      }
+    }
+
+    if (auto kids = node.find("children"); kids != node.end()) {
+      if (!kids->is_array()) return Fail(where + "/children", "expected an array of objects");
+      const std::string myPath = plan.objects[index].path;
+      for (size_t i = 0; i < kids->size(); ++i)
+        if (!CompileNode(plan, (*kids)[i], index, myPath, where + "/children/" + std::to_string(i))) return false;
+    }
+    return true;
+  }
+
+  const TemplatePlan* GetTemplate(const std::string& name, const std::string& where) {
+    if (auto it = compiledTemplates.find(name); it != compiledTemplates.end()) return it->second.get();
+    auto node = templateNodes.find(name);
+    if (node == templateNodes.end()) {
+      Fail(where, "no template named '" + name + "'");
+      return nullptr;
+    }
+    if (compiling.count(name)) {
+      Fail(where, "template '" + name + "' uses itself");
+      return nullptr;
+    }
+    compiling.insert(name);
+    auto plan = std::make_shared<TemplatePlan>();
+    plan->name = name;
+    plan->file = file;
+    plan->isTemplate = true;
+    if (!CompileNode(*plan, *node->second, -1, "", "/templates/" + name)) return nullptr;
+    compiling.erase(name);
+    compiledTemplates[name] = plan;
+    templateOrder.push_back(name);
+    return plan.get();
+  }
+};
+
+// Checks references of a plan without building anything.
+class DryContext : public LoadContext {
+ public:
+  DryContext(const TemplatePlan& plan, const std::map<std::string, std::shared_ptr<TemplatePlan>>& templates)
+      : plan_(plan), templates_(templates) {}
+  bool DryRun() const override { return true; }
+  std::string scope;
+
+  bool ResolveObject(const std::string& path, ObjectRef& out, std::string& error) override {
+    out = {};
+    return Index(path, error) != -1;
+  }
+  bool ResolveComponent(const std::string& path, const TypeInfo& type, ComponentValue& out, std::string& error) override {
+    out = {};
+    const int i = Index(path, error);
+    if (i == -1) return false;
+    if (i == -3) {  // a template: look at its root
+      const auto& t = templates_.at(path.substr(1));
+      return HasType(t->objects[0], type, path, error);
+    }
+    return HasType(plan_.objects[i], type, path, error);
+  }
+
+ private:
+  static bool HasType(const ObjectPlan& o, const TypeInfo& type, const std::string& path, std::string& error) {
+    for (const auto& c : o.components)
+      if (c.type->IsA(type)) return true;
+    error = "object '" + path + "' has no " + type.name + " component";
+    return false;
+  }
+  int Index(const std::string& path, std::string& error) {
+    if (!path.empty() && path[0] == '@') {
+      if (templates_.count(path.substr(1))) return -3;
+      error = "no template named '" + path.substr(1) + "'";
+      return -1;
+    }
+    const int i = plan_.Resolve(scope, path);
+    if (i == -2) error = "path '" + path + "' names more than one object";
+    else if (i < 0) error = "no object at path '" + path + "'" + (plan_.isTemplate ? " in template " + plan_.name : "");
+    return i < 0 ? -1 : i;
+  }
+  const TemplatePlan& plan_;
+  const std::map<std::string, std::shared_ptr<TemplatePlan>>& templates_;
+};
+
+bool CheckFields(const TemplatePlan& plan, const std::map<std::string, std::shared_ptr<TemplatePlan>>& templates,
+                 LoadError& error) {
+  DryContext ctx(plan, templates);
+  for (const auto& o : plan.objects)
+    for (const auto& c : o.components) {
+      ctx.scope = c.scope;
+      for (const auto& [f, value] : c.fields) {
+        std::string err;
+        if (!f->load(nullptr, value, ctx, err)) {
+          error.file = plan.file;
+          error.where = c.where + "/" + f->name;
+          error.reason = c.type->name + "." + f->name + ": " + err;
+          return false;
+        }
+      }
+    }
+  return true;
+}
+
+std::string LineColumn(const std::string& text, size_t byte) {
+  size_t line = 1, col = 1;
+  for (size_t i = 0; i < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return fmt::format("line {}, column {}", line, col);
+}
+
+// Resolves references while a plan is built into real objects.
+class BuildContext : public LoadContext {
+ public:
+  BuildContext(const TemplatePlan& plan, const std::vector<Object*>& made, Scene& scene)
+      : plan_(plan), made_(made), scene_(scene) {}
+  bool DryRun() const override { return false; }
+  std::string scope;
+  bool ResolveObject(const std::string& path, ObjectRef& out, std::string& error) override {
+    Object* o = Find(path, error);
+    out = ObjectRef(o);
+    return o != nullptr;
+  }
+  bool ResolveComponent(const std::string& path, const TypeInfo& type, ComponentValue& out, std::string& error) override {
+    Object* o = Find(path, error);
+    if (!o) return false;
+    Component* c = o->GetComponent(type);
+    if (!c) {
+      error = "object '" + path + "' has no " + type.name;
+      return false;
+    }
+    out = {c, o->Id()};
+    return true;
+  }
+
+ private:
+  Object* Find(const std::string& path, std::string& error) {
+    if (!path.empty() && path[0] == '@') {
+      Object* t = scene_.TemplateObject(path.substr(1));
+      if (!t) error = "no template named '" + path.substr(1) + "'";
+      return t;
+    }
+    const int i = plan_.Resolve(scope, path);
+    if (i < 0) {
+      error = "no object at path '" + path + "'";
+      return nullptr;
+    }
+    return made_[i];
+  }
+  const TemplatePlan& plan_;
+  const std::vector<Object*>& made_;
+  Scene& scene_;
+};
+
+}  // namespace
+
+int TemplatePlan::Resolve(const std::string& scope, const std::string& path) const {
+  auto it = pathIndex.find(JoinPath(scope, path));
+  return it == pathIndex.end() ? -1 : it->second;
+}
+
+const TemplatePlan* ScenePlan::FindTemplate(std::string_view n) const {
+  for (const auto& t : templates)
+    if (t->name == n) return t.get();
+  return nullptr;
+}
+
+std::shared_ptr<ScenePlan> CompileScene(const std::string& text, const std::string& file, LoadError& error) {
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    error = {file, LineColumn(text, e.byte > 0 ? e.byte - 1 : 0), std::string("malformed JSON: ") + e.what()};
+    return nullptr;
+  }
+  Compiler cc;
+  cc.file = file;
+  cc.error = &error;
+  if (!doc.is_object()) {
+    cc.Fail("/", "a scene file holds one object {\"name\", \"templates\", \"objects\"}");
+    return nullptr;
+  }
+  for (auto it = doc.begin(); it != doc.end(); ++it)
+    if (it.key() != "name" && it.key() != "templates" && it.key() != "objects") {
+      cc.Fail("/" + it.key(), "unknown key '" + it.key() + "' in a scene file");
+      return nullptr;
+    }
+  auto plan = std::make_shared<ScenePlan>();
+  plan->file = file;
+  plan->name = doc.value("name", std::string());
+  if (plan->name.empty()) {
+    cc.Fail("/name", "a scene needs a \"name\"");
+    return nullptr;
+  }
+  if (auto t = doc.find("templates"); t != doc.end()) {
+    if (!t->is_array()) {
+      cc.Fail("/templates", "expected an array of template objects");
+      return nullptr;
+    }
+    for (size_t i = 0; i < t->size(); ++i) {
+      const json& n = (*t)[i];
+      if (!n.is_object() || !n.contains("name") || !n["name"].is_string()) {
+        cc.Fail("/templates/" + std::to_string(i), "every template needs a \"name\"");
+        return nullptr;
+      }
+      const std::string name = n["name"].get<std::string>();
+      if (cc.templateNodes.count(name)) {
+        cc.Fail("/templates/" + std::to_string(i) + "/name", "two templates are named '" + name + "'");
+        return nullptr;
+      }
+      cc.templateNodes[name] = &n;
+    }
+    for (const auto& [name, node] : cc.templateNodes)
+      if (!cc.GetTemplate(name, "/templates/" + name)) return nullptr;
+  }
+  plan->objects.name = plan->name;
+  plan->objects.file = file;
+  if (auto o = doc.find("objects"); o != doc.end()) {
+    if (!o->is_array()) {
+      cc.Fail("/objects", "expected an array of objects");
+      return nullptr;
+    }
+    for (size_t i = 0; i < o->size(); ++i)
+      if (!cc.CompileNode(plan->objects, (*o)[i], -1, "", "/objects/" + std::to_string(i))) return nullptr;
+  }
+  for (const auto& name : cc.templateOrder) {
+    if (!CheckFields(*cc.compiledTemplates[name], cc.compiledTemplates, error)) return nullptr;
+    plan->templates.push_back(cc.compiledTemplates[name]);
+  }
+  if (!CheckFields(plan->objects, cc.compiledTemplates, error)) return nullptr;
+  return plan;
+}
+
+std::shared_ptr<ScenePlan> CompileSceneFile(const std::string& path, LoadError& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = {path, "/", "cannot open the file"};
+    return nullptr;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return CompileScene(ss.str(), path, error);
+}
+
+// --- Building (a Scene member, kept here beside the plans it reads) ---
+
+Object* Scene::Build(const TemplatePlan& plan, Object* parent, bool asTemplate) {
+  std::vector<Object*> made(plan.objects.size(), nullptr);
+  std::vector<Object*> roots;
+  for (size_t i = 0; i < plan.objects.size(); ++i) {
+    const ObjectPlan& p = plan.objects[i];
+    Object* under = p.parent < 0 ? parent : made[p.parent];
+    Object* o = NewObject(p.name, under, p.active, asTemplate);
+    o->layer_ = p.layer;
+    o->localPosition_ = p.position;
+    o->localRotation_ = p.rotation;
+    o->localScale_ = p.scale;
+    if (i == 0 && plan.isTemplate) o->plan_ = &plan;
+    made[i] = o;
+    if (p.parent < 0) roots.push_back(o);
+  }
+  for (size_t i = 0; i < plan.objects.size(); ++i)
+    for (const auto& cp : plan.objects[i].components) {
+      Component* c = made[i]->AddComponent(*cp.type);
+      c->enabled_ = cp.enabled;
+    }
+  BuildContext ctx(plan, made, *this);
+  for (size_t i = 0; i < plan.objects.size(); ++i) {
+    const auto& comps = made[i]->components_;
+    for (size_t k = 0; k < plan.objects[i].components.size(); ++k) {
+      const ComponentPlan& cp = plan.objects[i].components[k];
+      ctx.scope = cp.scope;
+      for (const auto& [f, value] : cp.fields) {
+        std::string err;
+        if (!f->load(comps[k].get(), value, ctx, err))
+          log::Error("{}: {}/{}: {}", plan.file, cp.where, f->name, err);  // checked at load; should not happen
+      }
+    }
+  }
+  if (asTemplate) {
+    if (!made.empty()) templateByName_.emplace_back(plan.name, made[0]);
+  } else {
+    for (Object* r : roots) r->UpdateActiveInHierarchy(parent ? parent->activeInHierarchy_ : true);
+  }
+  return made.empty() ? nullptr : made[0];
+}
+
+// --- Scene manager ---
+
+namespace {
+struct Manager {
+  std::map<std::string, std::shared_ptr<const ScenePlan>, std::less<>> plans;
+  std::unique_ptr<Scene> current;
+  std::string pending;
+};
+Manager& M() {
+  static Manager m;
+  return m;
+}
+}  // namespace
+
+void SceneManager::AddPlan(std::shared_ptr<const ScenePlan> plan) { M().plans[plan->name] = std::move(plan); }
+const ScenePlan* SceneManager::FindPlan(std::string_view name) {
+  auto it = M().plans.find(name);
+  return it == M().plans.end() ? nullptr : it->second.get();
+}
+void SceneManager::ClearPlans() { M().plans.clear(); }
+
+void SceneManager::LoadScene(const std::string& name) {
+  if (!FindPlan(name)) {
+    log::Error("LoadScene: no scene named '{}' in this build", name);
+    return;
+  }
+  M().pending = name;
+}
+
+bool SceneManager::ApplyPending() {
+  if (M().pending.empty()) return false;
+  const std::string name = std::move(M().pending);
+  M().pending.clear();
+  return LoadNow(name);
+}
+
+bool SceneManager::LoadNow(const std::string& name) {
+  const ScenePlan* plan = FindPlan(name);
+  if (!plan) {
+    log::Error("LoadScene: no scene named '{}' in this build", name);
+    return false;
+  }
+  Unload();
+  M().current = std::make_unique<Scene>(plan->name);
+  Scene* scene = M().current.get();
+  Scene::SetCurrent(scene);
+  for (const auto& t : plan->templates) scene->Build(*t, nullptr, true);
+  scene->Build(plan->objects, nullptr, false);
+  return true;
+}
+
+void SceneManager::Unload() {
+  M().pending.clear();
+  if (M().current) {
+    Scene::SetCurrent(nullptr);
+    M().current.reset();
+  }
+}
+
+}  // namespace eng
