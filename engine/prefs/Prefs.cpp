@@ -80,7 +80,10 @@ OpenResult Fail(OpenResult r, int rc, std::string what) {
   if (r.db) r.reason += std::string(": ") + sqlite3_errmsg(r.db);
   sqlite3_finalize(r.upsert);
   sqlite3_finalize(r.del);
-  sqlite3_close(r.db);
+  // Closing would checkpoint a WAL into the file and delete it; a file we refuse is kept as
+  // it was, side files included.
+  if (r.db) sqlite3_db_config(r.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_close_v2(r.db);  // _v2: statements of the caller may still be open
   r.db = nullptr;
   r.upsert = r.del = nullptr;
   return r;
@@ -114,6 +117,18 @@ OpenResult TryOpen(const std::filesystem::path& file) {
     if (verdict != "ok") return Damaged(std::move(r), "integrity check failed: " + verdict);
   }
   {
+    // Before changing anything: a prefs table must be exactly what kCreateTable makes, anything
+    // else was not written by us. (No table yet is fine; it is created below.)
+    Stmt shape(r.db, "SELECT name, type, pk FROM pragma_table_info('prefs') ORDER BY cid");
+    if (shape.PrepareRc() != SQLITE_OK) return Fail(std::move(r), shape.PrepareRc(), "cannot read the schema");
+    std::string columns;
+    while ((rc = shape.Step()) == SQLITE_ROW)
+      columns += shape.Text(0) + " " + shape.Text(1) + " " + shape.Text(2) + ";";
+    if (rc != SQLITE_DONE) return Fail(std::move(r), rc, "cannot read the schema");
+    if (!columns.empty() && columns != "key TEXT 1;value  0;")
+      return Damaged(std::move(r), "the prefs table has an unexpected shape (" + columns + ")");
+  }
+  {
     Stmt wal(r.db, "PRAGMA journal_mode = WAL");
     rc = wal.PrepareRc() == SQLITE_OK ? wal.Step() : wal.PrepareRc();
     if (rc != SQLITE_ROW) return Fail(std::move(r), rc, "cannot set the journal mode");
@@ -124,17 +139,6 @@ OpenResult TryOpen(const std::filesystem::path& file) {
   if ((rc = sqlite3_exec(r.db, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK)
     return Fail(std::move(r), rc, "cannot create the prefs table");
 
-  {
-    // The table must be exactly what kCreateTable makes; anything else was not written by us.
-    Stmt shape(r.db, "SELECT name, type, pk FROM pragma_table_info('prefs') ORDER BY cid");
-    if (shape.PrepareRc() != SQLITE_OK) return Fail(std::move(r), shape.PrepareRc(), "cannot read the schema");
-    std::string columns;
-    while ((rc = shape.Step()) == SQLITE_ROW)
-      columns += shape.Text(0) + " " + shape.Text(1) + " " + shape.Text(2) + ";";
-    if (rc != SQLITE_DONE) return Fail(std::move(r), rc, "cannot read the schema");
-    if (columns != "key TEXT 1;value  0;")
-      return Damaged(std::move(r), "the prefs table has an unexpected shape (" + columns + ")");
-  }
   {
     Stmt all(r.db, "SELECT key, value FROM prefs");
     if (all.PrepareRc() != SQLITE_OK) return Fail(std::move(r), all.PrepareRc(), "cannot read");
@@ -251,7 +255,7 @@ Prefs::~Prefs() {
     log::Error("prefs: {} changes could not be saved to {} before closing", mPending.size(), mFile.string());
   sqlite3_finalize(mUpsert);
   sqlite3_finalize(mDelete);
-  sqlite3_close(mDb);
+  sqlite3_close_v2(mDb);
 }
 
 std::optional<int32_t> Prefs::GetInt(std::string_view key) const {

@@ -1,0 +1,269 @@
+#include "engine/prefs/Prefs.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "tests/prefs/TestSupport.h"
+
+namespace {
+
+using eng::Prefs;
+using testsupport::LogCapture;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// Reads one key straight from the file through a connection of its own, as another process
+// would see it.
+std::optional<std::string> RawValue(const std::filesystem::path& file, const std::string& key) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  std::optional<std::string> out;
+  if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+std::vector<std::filesystem::path> DamagedFiles(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string().find(".damaged-") != std::string::npos) out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(Prefs, IntegersAndTextsKeepTheirKindAndPendingWritesAreReadable) {
+  TempDir dir;
+  auto prefs = Prefs::Open(dir / "prefs.sqlite");
+  ASSERT_TRUE(prefs);
+
+  prefs->SetInt("min", INT32_MIN);
+  prefs->SetInt("max", INT32_MAX);
+  prefs->SetInt("neg", -7);
+  prefs->SetString("text", "트랙 7");
+  prefs->SetString("empty", "");
+  // Nothing committed yet, and still every read sees the writes.
+  EXPECT_EQ(prefs->GetInt("min"), INT32_MIN);
+  EXPECT_EQ(prefs->GetInt("max"), INT32_MAX);
+  EXPECT_EQ(prefs->GetInt("neg"), -7);
+  EXPECT_EQ(prefs->GetString("text"), "트랙 7");
+  EXPECT_EQ(prefs->GetString("empty"), "");
+  EXPECT_TRUE(prefs->HasKey("empty"));
+
+  // A key holds one kind at a time; asking for the other kind finds nothing.
+  EXPECT_EQ(prefs->GetString("neg"), std::nullopt);
+  EXPECT_EQ(prefs->GetInt("text"), std::nullopt);
+  prefs->SetString("neg", "now a text");
+  EXPECT_EQ(prefs->GetInt("neg"), std::nullopt);
+  EXPECT_EQ(prefs->GetString("neg"), "now a text");
+
+  prefs->DeleteKey("max");
+  prefs->DeleteKey("never-there");
+  EXPECT_FALSE(prefs->HasKey("max"));
+  EXPECT_EQ(prefs->GetInt("max"), std::nullopt);
+  EXPECT_EQ(prefs->Keys(), (std::vector<std::string>{"empty", "min", "neg", "text"}));
+}
+
+TEST(Prefs, WritesReachTheFileAtCommitAndSurviveReopen) {
+  TempDir dir;
+  const auto file = dir / "prefs.sqlite";
+  {
+    auto prefs = Prefs::Open(file);
+    ASSERT_TRUE(prefs);
+    prefs->SetInt("coin", 41);
+    prefs->SetString("name", "ball");
+    prefs->Commit();
+    prefs->SetInt("coin", 42);
+    prefs->DeleteKey("name");
+    EXPECT_EQ(RawValue(file, "coin"), "41") << "a write must wait for Commit()";
+    EXPECT_EQ(RawValue(file, "name"), "ball");
+    prefs->Commit();
+    EXPECT_EQ(RawValue(file, "coin"), "42");
+    EXPECT_EQ(RawValue(file, "name"), std::nullopt);
+    prefs->SetInt("late", INT32_MIN);  // left for the destructor to commit
+  }
+  auto again = Prefs::Open(file);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->GetInt("coin"), 42);
+  EXPECT_FALSE(again->HasKey("name"));
+  EXPECT_EQ(again->GetInt("late"), INT32_MIN);
+}
+
+// Ways a preferences file turns up broken. Each is moved aside intact and a fresh store starts.
+struct Damage {
+  const char* name;
+  void (*make)(const std::filesystem::path& file);
+};
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Damage& c, std::ostream* os) { *os << c.name; }
+
+
+void Garbage(const std::filesystem::path& file) {
+  std::string bytes;
+  uint32_t x = 12345;
+  for (int i = 0; i < 8192; ++i) {
+    x = x * 1103515245u + 12345u;
+    bytes.push_back(static_cast<char>(x >> 24));
+  }
+  WriteFile(file, bytes);
+}
+
+void GarbageWithWal(const std::filesystem::path& file) {
+  Garbage(file);
+  auto wal = file;
+  wal += "-wal";
+  WriteFile(wal, "not a write-ahead log either");
+}
+
+// A real store of several pages, cut short as a failing copy or a full disk would leave it.
+void RealStore(const std::filesystem::path& file) {
+  auto prefs = Prefs::Open(file);
+  ASSERT_TRUE(prefs);
+  for (int i = 0; i < 400; ++i) prefs->SetString("key" + std::to_string(i), std::string(60, 'a' + i % 26));
+}
+
+void TruncatedToHalf(const std::filesystem::path& file) {
+  RealStore(file);
+  const auto size = std::filesystem::file_size(file);
+  ASSERT_GT(size, 8 * 4096u);
+  std::filesystem::resize_file(file, size / 2);
+}
+
+void TruncatedInsideTheHeader(const std::filesystem::path& file) {
+  RealStore(file);
+  std::filesystem::resize_file(file, 60);
+}
+
+void ForeignTableShape(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE prefs (id INTEGER PRIMARY KEY, name TEXT, score REAL)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+class PrefsDamaged : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(PrefsDamaged, IsMovedAsideKeptAndLoggedAndAFreshStoreWorks) {
+  TempDir dir;
+  const auto file = dir / "prefs.sqlite";
+  GetParam().make(file);
+  if (HasFatalFailure()) return;
+  const std::string before = ReadFile(file);
+
+  LogCapture log;
+  {
+    auto prefs = Prefs::Open(file);
+    ASSERT_TRUE(prefs);
+    EXPECT_TRUE(prefs->Keys().empty());
+    prefs->SetInt("coin", 5);
+  }
+
+  const auto moved = DamagedFiles(dir.Path());
+  ASSERT_FALSE(moved.empty());
+  const std::string movedName = moved.front().filename().string();
+  EXPECT_TRUE(std::regex_match(movedName, std::regex(R"(prefs\.sqlite\.damaged-\d{8}-\d{6})"))) << movedName;
+  EXPECT_TRUE(ReadFile(moved.front()) == before) << "the damaged file must be kept as it was";
+
+  const std::string errors = log.Errors();
+  EXPECT_NE(errors.find(file.string()), std::string::npos) << errors;
+  EXPECT_NE(errors.find(moved.front().string()), std::string::npos) << errors;
+  EXPECT_NE(errors.find("damaged"), std::string::npos) << errors;
+
+  auto fresh = Prefs::Open(file);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->GetInt("coin"), 5);
+  EXPECT_EQ(DamagedFiles(dir.Path()).size(), moved.size()) << "a healthy reopen moves nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PrefsDamaged,
+                         ::testing::Values(Damage{"Garbage", Garbage}, Damage{"GarbageWithWal", GarbageWithWal},
+                                           Damage{"TruncatedToHalf", TruncatedToHalf},
+                                           Damage{"TruncatedInsideTheHeader", TruncatedInsideTheHeader},
+                                           Damage{"ForeignTableShape", ForeignTableShape}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Prefs, SideFilesOfADamagedStoreMoveWithIt) {
+  TempDir dir;
+  const auto file = dir / "prefs.sqlite";
+  GarbageWithWal(file);
+  LogCapture log;
+  auto prefs = Prefs::Open(file);
+  ASSERT_TRUE(prefs);
+  // The main file, its WAL and the index SQLite made for it while finding the damage.
+  const auto moved = DamagedFiles(dir.Path());
+  ASSERT_EQ(moved.size(), 3u);
+  EXPECT_EQ(moved[2].filename().string(), moved[0].filename().string() + "-wal");
+  EXPECT_TRUE(ReadFile(moved[2]) == "not a write-ahead log either");
+}
+
+TEST(Prefs, DamageTwiceInOneSecondKeepsBothCopies) {
+  TempDir dir;
+  const auto file = dir / "prefs.sqlite";
+  LogCapture log;
+  Garbage(file);
+  ASSERT_TRUE(Prefs::Open(file));
+  WriteFile(file, "second damaged file");
+  ASSERT_TRUE(Prefs::Open(file));
+  const auto moved = DamagedFiles(dir.Path());
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_TRUE(ReadFile(moved[0]) == "second damaged file" || ReadFile(moved[1]) == "second damaged file");
+}
+
+TEST(Prefs, AnEmptyFileIsAFreshStoreNotDamage) {
+  TempDir dir;
+  const auto file = dir / "prefs.sqlite";
+  WriteFile(file, "");
+  LogCapture log;
+  auto prefs = Prefs::Open(file);
+  ASSERT_TRUE(prefs);
+  EXPECT_TRUE(DamagedFiles(dir.Path()).empty());
+  EXPECT_EQ(log.Errors(), "");
+}
+
+TEST(Prefs, AnUnusableFolderGivesNullAndSaysWhy) {
+  TempDir dir;
+  WriteFile(dir / "plain-file", "x");
+  LogCapture log;
+  // Running as root defeats permission bits, so use a folder that is really a file.
+  EXPECT_EQ(Prefs::Open(dir / "plain-file" / "prefs.sqlite"), nullptr);
+  EXPECT_NE(log.Errors().find("plain-file"), std::string::npos) << log.Text();
+  EXPECT_EQ(ReadFile(dir / "plain-file"), "x");
+}
+
+TEST(Prefs, ACommitThatCannotLockKeepsTheWritesAndLogsOnce) {
+  TempDir dir;
+  const auto file = dir / "prefs.sqlite";
+  auto prefs = Prefs::Open(file);
+  ASSERT_TRUE(prefs);
+
+  // Another connection holds the write lock (a service stand-in, another process).
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  LogCapture log;
+  prefs->SetInt("coin", 9);
+  prefs->Commit();
+  prefs->Commit();
+  EXPECT_EQ(prefs->GetInt("coin"), 9);
+  const std::string errors = log.Errors();
+  EXPECT_NE(errors.find(file.string()), std::string::npos) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "one line per failure streak:\n" << errors;
+
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  prefs->Commit();
+  EXPECT_EQ(RawValue(file, "coin"), "9");
+  EXPECT_NE(log.Text().find("works again"), std::string::npos) << log.Text();
+}
+
+}  // namespace
