@@ -1,0 +1,129 @@
+#pragma once
+// Private to engine/physics: the Bullet world behind Physics, Rigidbody and the colliders.
+//
+// Who owns what: each Collider owns its shape (a one-child compound, so the center offset
+// lives in the shape) and, while no Rigidbody carries it, a follower collision object. Each
+// Rigidbody owns its btRigidBody, which borrows the shape of the collider it carries. The
+// World owns neither; it only holds the live ones and adds and removes their Bullet objects.
+// Which collider a Rigidbody carries is decided per object by Rebind whenever a collider or
+// a rigid body on that object is enabled or disabled.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/Handle.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace eng::physics {
+
+struct ColliderState {
+  ColliderState();
+  uint64_t serial;                          ///< creation order; orders pairs and events
+  bool registered = false;                  ///< live in the world (between enable and disable)
+  Rigidbody* host = nullptr;                ///< body that carries this shape, or nullptr
+  std::unique_ptr<btCollisionObject> own;   ///< follower object, used while host is nullptr
+  bool ownInWorld = false;
+  std::unique_ptr<btCollisionShape> child;  ///< the actual shape, scaled
+  std::unique_ptr<btCompoundShape> shape;   ///< child moved to the center offset
+  glm::vec3 builtScale{0.0f};               ///< |lossy scale| the shape was built for
+  uint64_t seenPose = 0;                    ///< object's PoseVersion last pushed
+};
+
+struct BodyState {
+  BodyState();
+  std::unique_ptr<btRigidBody> body;
+  bool registered = false;
+  bool inWorld = false;
+  Collider* carried = nullptr;  ///< collider whose shape the body uses, or nullptr
+  glm::vec3 pendingForce{0.0f};
+  uint64_t seenPose = 0;
+  btTransform lastWritten;  ///< the pose last synced either way, to skip no-op write-backs
+};
+
+class World {
+ public:
+  /// The one world, made on first use and kept for the program's life.
+  static World& Get();
+
+  // --- Registration (from the components' enable/disable and setters) ---
+  void Enable(Collider& c);
+  void Disable(Collider& c);
+  void Enable(Rigidbody& r);
+  void Disable(Rigidbody& r);
+  /// A component is being freed: drop any Bullet object of it without touching its object.
+  void Forget(Collider& c);
+  void Forget(Rigidbody& r);
+  /// A shape field changed: rebuild the shape now.
+  void ShapeChanged(Collider& c);
+  void TriggerChanged(Collider& c);
+  /// Mass, drag, kinematic or rotation freeze changed.
+  void SettingsChanged(Rigidbody& r);
+  void GravityChanged(Rigidbody& r);
+
+  // --- Physics' public face ---
+  void Step(float scaledDeltaSeconds);
+  bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, bool hitTriggers,
+               RaycastHit& hit);
+  void Clear();
+  int BodyCount() const;
+  long long StepCount() const { return steps_; }
+
+ private:
+  World();
+
+  enum class PairKind : uint8_t { Trigger, Collision };
+  enum class EventKind : uint8_t { CollisionEnter, TriggerEnter, TriggerExit };
+  struct Pair {
+    Collider* a;
+    Collider* b;
+    PairKind kind;
+  };
+  struct Event {
+    EventKind kind;
+    Ref<Collider> a;
+    Ref<Collider> b;
+  };
+  using PairKey = std::pair<uint64_t, uint64_t>;
+
+  void FixedStep();
+  void SyncPoses();
+  void ApplyForces();
+  void WriteBack();
+  void CollectEvents(std::vector<Event>& out);
+  void Deliver(const std::vector<Event>& events);
+
+  void Rebind(Object& obj);
+  void BuildShape(Collider& c);
+  void Reshape(Collider& c);
+  void AddFollower(Collider& c);
+  void RemoveFollower(Collider& c);
+  void ConfigureBody(Rigidbody& r);
+  void AddBody(Rigidbody& r);
+  void RemoveBody(Rigidbody& r);
+  void ApplyGravity(Rigidbody& r);
+  void DropPairsOf(const Collider& c);
+
+  btDefaultCollisionConfiguration config_;
+  btCollisionDispatcher dispatcher_;
+  btDbvtBroadphase broadphase_;
+  btSequentialImpulseConstraintSolver solver_;
+  btDiscreteDynamicsWorld world_;
+  std::unique_ptr<btOverlapFilterCallback> filter_;
+
+  std::vector<Collider*> colliders_;  // registered, in enable order
+  std::vector<Rigidbody*> bodies_;
+  std::map<PairKey, Pair> pairs_;     // touching after the last step
+  double accumulator_ = 0.0;
+  long long steps_ = 0;
+  bool stepping_ = false;
+};
+
+}  // namespace eng::physics

@@ -1,0 +1,369 @@
+// Physics as a timeline: a fixture that steps simulated time and a listener component that
+// records every contact and trigger event it is handed.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
+
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace {
+
+using namespace eng;
+
+struct Recorded {
+  std::string kind;   // "collision", "enter", "exit"
+  std::string other;  // the other object's name
+  std::string layer;  // the other object's layer
+  bool operator==(const Recorded&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Recorded& r) {
+  return os << r.kind << ":" << r.other << "@" << r.layer;
+}
+
+class Listener : public Component {
+  ENG_COMPONENT(Listener)
+ public:
+  std::vector<Recorded> events;
+  bool destroyOtherOnEnter = false;
+  bool stopOnCollision = false;
+
+  void OnCollisionEnter(const Contact& c) override {
+    Record("collision", c);
+    // What the ball does on a crash: it stops where it is.
+    if (stopOnCollision) GetObject().GetComponent<Rigidbody>()->SetVelocity(glm::vec3(0.0f));
+  }
+  void OnTriggerEnter(const Contact& c) override {
+    Record("enter", c);
+    if (destroyOtherOnEnter) GetObject().GetScene().DestroyImmediate(c.other);
+  }
+  void OnTriggerExit(const Contact& c) override { Record("exit", c); }
+
+ private:
+  void Record(const char* kind, const Contact& c) {
+    ASSERT_NE(c.other, nullptr);
+    ASSERT_NE(c.otherCollider, nullptr);
+    EXPECT_EQ(&c.otherCollider->GetObject(), c.other);
+    events.push_back({kind, c.other->Name(), c.other->Layer()});
+  }
+};
+
+void Listener::Reflect(TypeBuilder<Listener>&) {}
+ENG_DEFINE_COMPONENT(Listener, "PhysicsTestListener")
+
+constexpr float kStep = Physics::kFixedStep;
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterPhysicsComponents();
+    Physics::Clear();
+    scene_ = std::make_unique<Scene>("PhysicsTest");
+    Scene::SetCurrent(scene_.get());
+  }
+  void TearDown() override {
+    scene_.reset();
+    EXPECT_EQ(Physics::BodyCount(), 0) << "destroying the scene must take every body out";
+    Physics::Clear();
+  }
+
+  /// Runs n fixed steps of game time, ending each like a frame.
+  void Steps(int n) {
+    for (int i = 0; i < n; ++i) {
+      Physics::Step(kStep);
+      scene_->EndOfFrame();
+    }
+  }
+
+  Object* Make(const std::string& name, const glm::vec3& pos, const std::string& layer = "Default",
+               Object* parent = nullptr) {
+    Object* o = scene_->CreateObject(name, parent);
+    o->SetPosition(pos);
+    o->SetLayer(layer);
+    return o;
+  }
+  Object* Box(const std::string& name, const glm::vec3& pos, const glm::vec3& size, const std::string& layer,
+              bool trigger = false, Object* parent = nullptr) {
+    Object* o = Make(name, pos, layer, parent);
+    auto* box = o->AddComponent<BoxCollider>();
+    box->SetSize(size);
+    box->SetTrigger(trigger);
+    return o;
+  }
+  /// A dynamic sphere that floats (no gravity) and never turns, like the ball in play.
+  Object* Ball(const std::string& name, const glm::vec3& pos, float radius = 0.5f) {
+    Object* o = Make(name, pos, "Ball");
+    o->AddComponent<SphereCollider>()->SetRadius(radius);
+    auto* rb = o->AddComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    rb->SetFreezeRotation(true);
+    return o;
+  }
+  static Listener* Listen(Object* o) { return o->AddComponent<Listener>(); }
+
+  std::unique_ptr<Scene> scene_;
+};
+
+TEST_F(PhysicsTest, ContinuousForceActsOverExactlyOneStep) {
+  Object* ball = Ball("Ball", {0, 0, 0});
+  auto* rb = ball->GetComponent<Rigidbody>();
+  rb->SetMass(2.0f);
+  rb->SetVelocity({5, 0, 0});
+
+  // The throw: stop, then push along +x with 180 N.
+  rb->SetVelocity(glm::vec3(0.0f));
+  rb->AddForce({180, 0, 0});
+  Physics::Step(kStep * 0.5f);  // no step due yet: the force waits for the next one
+  EXPECT_EQ(rb->Velocity(), glm::vec3(0.0f));
+  Physics::Step(kStep * 0.5f);
+  EXPECT_NEAR(rb->Velocity().x, 180.0f * kStep / 2.0f, 1e-5f);
+  Steps(3);
+  EXPECT_NEAR(rb->Velocity().x, 180.0f * kStep / 2.0f, 1e-5f) << "the force must not carry over";
+  EXPECT_NEAR(ball->Position().x, 4 * 1.8f * kStep, 1e-4f) << "the body writes its pose back";
+  EXPECT_FLOAT_EQ(rb->Velocity().y, 0.0f);
+
+  // Forces added before one step add up.
+  rb->AddForce({-90, 0, 0});
+  rb->AddForce({-90, 0, 0});
+  Steps(1);
+  EXPECT_NEAR(rb->Velocity().x, 0.0f, 1e-5f);
+}
+
+TEST_F(PhysicsTest, GravityIsSwitchedPerBodyAtRunTime) {
+  Object* falling = Ball("Falling", {0, 10, 0});
+  Object* floating = Ball("Floating", {5, 10, 0});
+  auto* fall = falling->GetComponent<Rigidbody>();
+  auto* flt = floating->GetComponent<Rigidbody>();
+  fall->SetUseGravity(true);
+
+  Steps(10);
+  EXPECT_NEAR(fall->Velocity().y, -9.81f * 10 * kStep, 1e-4f);
+  EXPECT_LT(falling->Position().y, 10.0f);
+  EXPECT_EQ(flt->Velocity(), glm::vec3(0.0f));
+  EXPECT_FLOAT_EQ(floating->Position().y, 10.0f);
+
+  // A crash in mid-air switches gravity on; the reset switches it off and stops the body.
+  flt->SetUseGravity(true);
+  Steps(1);
+  EXPECT_NEAR(flt->Velocity().y, -9.81f * kStep, 1e-5f);
+  flt->SetUseGravity(false);
+  flt->SetVelocity(glm::vec3(0.0f));
+  flt->SetAngularVelocity(glm::vec3(0.0f));
+  floating->SetPosition({0, -0.182f, -6.52f});
+  Steps(5);
+  EXPECT_EQ(flt->Velocity(), glm::vec3(0.0f));
+  EXPECT_NEAR(glm::distance(floating->Position(), glm::vec3(0, -0.182f, -6.52f)), 0.0f, 1e-6f)
+      << "a pose set by code must win over the body's";
+
+  // Re-adding a body (a settings change) must keep gravity off.
+  flt->SetMass(3.0f);
+  Steps(5);
+  EXPECT_EQ(flt->Velocity(), glm::vec3(0.0f));
+}
+
+TEST_F(PhysicsTest, BoxOnTurningParentHitsBallOnce) {
+  // The drum turns about world x; its box starts level with the axis and swings up into the
+  // ball, which waits 30 degrees further round. The box is a follower: only its parent is moved, by code, every step.
+  Object* drum = Make("Cylinder", {0, 0, 0});
+  Object* box = Box("Box", {0, 0, 0}, {1, 1, 1}, "Coll", false, drum);
+  box->SetLocalPosition({0, 0, -5});
+  Object* ball = Ball("Ball", {0, 5 * std::sin(glm::radians(30.0f)), -5 * std::cos(glm::radians(30.0f))});
+  Listener* onBall = Listen(ball);
+  onBall->stopOnCollision = true;
+  Listener* onBox = Listen(box);
+
+  float angle = 0.0f;
+  float hitAt = -1.0f;
+  for (int i = 0; i < 40; ++i) {
+    angle += 1.0f;  // degrees per step; the box moves about 4 m/s
+    drum->SetLocalRotation(glm::angleAxis(glm::radians(angle), glm::vec3(1, 0, 0)));
+    Steps(1);
+    if (hitAt < 0.0f && !onBall->events.empty()) hitAt = angle;
+  }
+  const std::vector<Recorded> ballSaw{{"collision", "Box", "Coll"}};
+  const std::vector<Recorded> boxSaw{{"collision", "Ball", "Ball"}};
+  EXPECT_EQ(onBall->events, ballSaw);
+  EXPECT_EQ(onBox->events, boxSaw);
+  // Centres 1 apart (half box + radius) along the rim of radius 5: about 11.5 degrees short
+  // of the ball. A box lagging its parent would hit later.
+  EXPECT_NEAR(hitAt, 30.0f - glm::degrees(1.0f / 5.0f), 1.5f);
+}
+
+TEST_F(PhysicsTest, BoxMovedByCodeEntersAndLeavesStaticZone) {
+  Object* zone = Box("Zone", {0, 0, 0}, {2, 2, 2}, "Default", true);
+  Object* box = Box("Box", {-5, 0, 0}, {1, 1, 1}, "BigColl");
+  Listener* onZone = Listen(zone);
+  Listener* onBox = Listen(box);
+
+  std::vector<float> enteredAt, leftAt;
+  for (float x = -5.0f; x <= 5.0f; x += 0.25f) {
+    box->SetPosition({x, 0, 0});
+    const size_t before = onZone->events.size();
+    Steps(1);
+    for (size_t i = before; i < onZone->events.size(); ++i)
+      (onZone->events[i].kind == "enter" ? enteredAt : leftAt).push_back(x);
+  }
+  const std::vector<Recorded> zoneSaw{{"enter", "Box", "BigColl"}, {"exit", "Box", "BigColl"}};
+  const std::vector<Recorded> boxSaw{{"enter", "Zone", "Default"}, {"exit", "Zone", "Default"}};
+  EXPECT_EQ(onZone->events, zoneSaw);
+  EXPECT_EQ(onBox->events, boxSaw);
+  ASSERT_EQ(enteredAt.size(), 1u);
+  ASSERT_EQ(leftAt.size(), 1u);
+  EXPECT_NEAR(enteredAt[0], -1.5f, 0.26f);  // half widths 1 + 0.5
+  EXPECT_NEAR(leftAt[0], 1.5f, 0.26f);
+}
+
+TEST_F(PhysicsTest, DisabledOrDestroyedWhileInsideLeavesQuietly) {
+  Object* zone = Box("Zone", {0, 0, 0}, {4, 4, 4}, "Default", true);
+  Listener* onZone = Listen(zone);
+  Object* coin = Box("Coin", {0, 0, 0}, {1, 1, 1}, "Coin");
+  Object* jump = Box("Jump", {1, 0, 0}, {1, 1, 1}, "JumpTrigger");
+  Steps(1);
+  ASSERT_EQ(onZone->events.size(), 2u);
+
+  coin->SetActive(false);
+  scene_->DestroyImmediate(jump);
+  Steps(3);
+  EXPECT_EQ(onZone->events.size(), 2u) << "no exit for a disabled or destroyed object";
+  EXPECT_EQ(Physics::BodyCount(), 1);
+
+  coin->SetActive(true);
+  Steps(1);
+  ASSERT_EQ(onZone->events.size(), 3u);
+  EXPECT_EQ(onZone->events.back(), (Recorded{"enter", "Coin", "Coin"})) << "switched on again, it enters anew";
+}
+
+TEST_F(PhysicsTest, ObjectDestroyedByAnEarlierEventIsSkipped) {
+  Object* first = Box("First", {0, 0, 0}, {2, 2, 2}, "Default", true);
+  Object* second = Box("Second", {0, 0, 0}, {2, 2, 2}, "Default", true);
+  Listener* onFirst = Listen(first);
+  Listener* onSecond = Listen(second);
+  // Both zones see the coin arrive in the same step; the first removes it at once.
+  Object* coin = Box("Coin", {10, 0, 0}, {1, 1, 1}, "Coin");
+  Steps(1);
+  onFirst->destroyOtherOnEnter = true;
+  coin->SetPosition({0, 0, 0});
+  Steps(2);
+  ASSERT_EQ(onFirst->events.size(), 2u);  // the other zone, then the coin
+  EXPECT_EQ(onFirst->events[1], (Recorded{"enter", "Coin", "Coin"}));
+  ASSERT_EQ(onSecond->events.size(), 1u);
+  EXPECT_EQ(onSecond->events[0].other, "First");
+}
+
+TEST_F(PhysicsTest, TriggerFlagSwitchesContactsToTriggerEvents) {
+  // The shield: while the ball is a trigger it passes through an obstacle and only reports
+  // entering and leaving it; solid again, the same obstacle stops it.
+  Object* ball = Ball("Ball", {-5, 0, 0});
+  auto* rb = ball->GetComponent<Rigidbody>();
+  auto* collider = ball->GetComponent<SphereCollider>();
+  Listener* onBall = Listen(ball);
+  onBall->stopOnCollision = true;
+  Box("Obstacle", {0, 0, 0}, {1, 1, 1}, "Coll");
+  Box("Coin", {-3, 0, 0}, {0.5f, 0.5f, 0.5f}, "Coin", true);
+
+  collider->SetTrigger(true);
+  rb->SetVelocity({5, 0, 0});
+  Steps(100);
+  EXPECT_GT(ball->Position().x, 2.0f) << "a trigger passes through";
+  const std::vector<Recorded> shielded{{"enter", "Coin", "Coin"},
+                                       {"exit", "Coin", "Coin"},
+                                       {"enter", "Obstacle", "Coll"},
+                                       {"exit", "Obstacle", "Coll"}};
+  EXPECT_EQ(onBall->events, shielded);
+
+  onBall->events.clear();
+  collider->SetTrigger(false);
+  rb->SetVelocity({-5, 0, 0});
+  Steps(60);
+  const std::vector<Recorded> solid{{"collision", "Obstacle", "Coll"}};
+  EXPECT_EQ(onBall->events, solid) << "the ball stops at the obstacle and never reaches the coin";
+  EXPECT_GT(ball->Position().x, 0.9f);
+
+  // Switched while overlapping: the trigger overlap ends and a contact begins.
+  collider->SetTrigger(true);
+  ball->SetPosition({0, 0, 0});
+  Steps(1);
+  onBall->events.clear();
+  collider->SetTrigger(false);
+  Steps(1);
+  const std::vector<Recorded> flipped{{"exit", "Obstacle", "Coll"}, {"collision", "Obstacle", "Coll"}};
+  EXPECT_EQ(onBall->events, flipped);
+}
+
+TEST_F(PhysicsTest, RaycastFindsClosestHitAtCurrentPoseAndScale) {
+  Object* drum = Make("Cylinder", {0, 0, 0});
+  Object* box = Box("Box", {0, 0, 0}, {1, 1, 1}, "Coll", false, drum);
+  box->SetLocalPosition({0, 0, 5});
+  Box("Trigger", {0, 3, 5}, {1, 1, 1}, "JumpTrigger", true);
+
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 10, 5}, {0, -2, 0}, hit));
+  EXPECT_EQ(hit.object->Name(), "Trigger") << "triggers are hit unless told otherwise";
+  ASSERT_TRUE(Physics::Raycast({0, 10, 5}, {0, -1, 0}, 100.0f, hit, false));
+  EXPECT_EQ(hit.object, box);
+  EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
+  EXPECT_NEAR(glm::distance(hit.point, glm::vec3(0, 0.5f, 5)), 0.0f, 1e-3f);
+  EXPECT_NEAR(glm::distance(hit.normal, glm::vec3(0, 1, 0)), 0.0f, 1e-3f);
+  EXPECT_FALSE(Physics::Raycast({0, 10, 5}, {0, -1, 0}, 9.0f, hit, false)) << "too short";
+  EXPECT_FALSE(Physics::Raycast({0, 10, 5}, {0, 1, 0}, hit)) << "pointing away";
+
+  // The drum turns a quarter and doubles in size, which carries the box up to (0, 10, 0):
+  // the ray sees both without waiting for a step.
+  drum->SetLocalRotation(glm::angleAxis(glm::radians(-90.0f), glm::vec3(1, 0, 0)));
+  drum->SetLocalScale(glm::vec3(2.0f));
+  const glm::vec3 centre = box->Position();
+  EXPECT_NEAR(glm::distance(centre, glm::vec3(0, 10, 0)), 0.0f, 1e-4f);
+  ASSERT_TRUE(Physics::Raycast(centre + glm::vec3(0, 0, -10), {0, 0, 1}, hit));
+  EXPECT_EQ(hit.object, box);
+  EXPECT_NEAR(hit.distance, 9.0f, 1e-3f) << "a unit box scaled by 2 reaches 1 from its centre";
+}
+
+TEST_F(PhysicsTest, BodiesJoinAndLeaveWithTheirComponents) {
+  Object* ball = Ball("Ball", {0, 0, 0});
+  Box("A", {3, 0, 0}, {1, 1, 1}, "Coll");
+  Object* b = Box("B", {6, 0, 0}, {1, 1, 1}, "Coll");
+  Make("Bare", {9, 0, 0})->AddComponent<Rigidbody>();
+  EXPECT_EQ(Physics::BodyCount(), 4);
+  EXPECT_NE(ball->GetComponent<SphereCollider>()->AttachedRigidbody(), nullptr);
+
+  b->SetActive(false);
+  EXPECT_EQ(Physics::BodyCount(), 3);
+
+  // A Rigidbody added later carries the collider already there: B now falls.
+  b->SetActive(true);
+  auto* rb = b->AddComponent<Rigidbody>();
+  EXPECT_EQ(Physics::BodyCount(), 4);
+  EXPECT_EQ(b->GetComponent<BoxCollider>()->AttachedRigidbody(), rb);
+  Steps(5);
+  EXPECT_LT(b->Position().y, 0.0f);
+
+  Physics::Clear();
+  EXPECT_EQ(Physics::BodyCount(), 0);
+}
+
+TEST_F(PhysicsTest, ReflectedNamesReachTheBody) {
+  Object* ball = Ball("Ball", {0, 0, 0});
+  auto* rb = ball->GetComponent<Rigidbody>();
+  const TypeInfo& type = Rigidbody::StaticType();
+  const FieldInfo* velocity = type.FindField("velocity");
+  ASSERT_NE(velocity, nullptr);
+  ASSERT_TRUE(velocity->set(*rb, -1, glm::vec3(1, 2, 3)));
+  EXPECT_EQ(rb->Velocity(), glm::vec3(1, 2, 3));
+  for (const char* name : {"mass", "drag", "useGravity", "isKinematic", "freezeRotation", "angularVelocity"})
+    EXPECT_NE(type.FindField(name), nullptr) << name;
+  const FieldInfo* trigger = SphereCollider::StaticType().FindField("isTrigger");
+  ASSERT_NE(trigger, nullptr);
+  ASSERT_TRUE(trigger->set(*ball->GetComponent<SphereCollider>(), -1, true));
+  EXPECT_TRUE(ball->GetComponent<SphereCollider>()->IsTrigger());
+  EXPECT_NE(BoxCollider::StaticType().FindField("size"), nullptr);
+  EXPECT_NE(TypeRegistry::Find("CylinderCollider"), nullptr);
+}
+
+}  // namespace
