@@ -1,0 +1,141 @@
+// The audio device: opening it (or running silent), channels for the sources, pausing all.
+// Depends on SDL2 and SDL2_mixer; nothing here is configured beyond the device format below.
+#include "engine/audio/Audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioState.h"
+#include "engine/core/Asset.h"
+#include "engine/platform/Log.h"
+#include "engine/time/Time.h"
+
+namespace eng {
+namespace audio_detail {
+
+namespace {
+constexpr int kFrequency = 44100;
+constexpr int kChunkFrames = 1024;  // ~23 ms of latency: fine for a casual game, cheap on phones
+constexpr int kChannelGrowth = 16;
+bool sdlAudioStarted = false;
+}  // namespace
+
+State& S() {
+  static State s;
+  return s;
+}
+
+int AcquireChannel() {
+  State& s = S();
+  if (!s.open) return -1;
+  if (s.freeChannels.empty()) {
+    const int grown = s.allocated + kChannelGrowth;
+    s.allocated = Mix_AllocateChannels(grown);
+    for (int c = s.allocated - 1; c >= grown - kChannelGrowth; --c) s.freeChannels.push_back(c);
+    if (s.freeChannels.empty()) return -1;
+  }
+  const int c = s.freeChannels.back();
+  s.freeChannels.pop_back();
+  return c;
+}
+
+void ReleaseChannel(int channel) {
+  State& s = S();
+  if (channel < 0 || !s.open) return;
+  Mix_HaltChannel(channel);
+  Mix_Volume(channel, MIX_MAX_VOLUME);
+  s.freeChannels.push_back(channel);
+}
+
+}  // namespace audio_detail
+
+using audio_detail::S;
+
+void Audio::Init(bool headless) {
+  auto& s = S();
+  if (s.open) return;
+  if (headless) {
+    log::Info("audio: headless run, no sound device");
+    return;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    log::Info("audio: no audio system ({}), running silent", SDL_GetError());
+    return;
+  }
+  audio_detail::sdlAudioStarted = true;
+  Mix_Init(MIX_INIT_OGG);
+  if (Mix_OpenAudio(audio_detail::kFrequency, AUDIO_S16SYS, 2, audio_detail::kChunkFrames) != 0) {
+    log::Info("audio: no sound device ({}), running silent", Mix_GetError());
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio_detail::sdlAudioStarted = false;
+    return;
+  }
+  s.open = true;
+  s.allocated = Mix_AllocateChannels(audio_detail::kChannelGrowth);
+  s.freeChannels.clear();
+  for (int c = s.allocated - 1; c >= 0; --c) s.freeChannels.push_back(c);
+  int freq = 0, channels = 0;
+  Uint16 format = 0;
+  Mix_QuerySpec(&freq, &format, &channels);
+  log::Info("audio: {} Hz, {} channels on '{}'", freq, channels, SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
+}
+
+void Audio::Shutdown() {
+  auto& s = S();
+  if (s.allPaused) PauseAll(false);
+  if (!s.open) return;
+  Mix_HaltChannel(-1);
+  for (AudioSource* src : s.sources) {
+    src->channel_ = -1;
+    src->active_ = false;
+    src->paused_ = false;
+  }
+  for (AudioClip* clip : s.clips) clip->ReleaseChunk();
+  s.open = false;
+  s.freeChannels.clear();
+  s.allocated = 0;
+  Mix_CloseAudio();
+  Mix_Quit();
+  if (audio_detail::sdlAudioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  audio_detail::sdlAudioStarted = false;
+}
+
+bool Audio::IsOpen() { return S().open; }
+
+bool Audio::AllPaused() { return S().allPaused; }
+
+double Audio::Clock() {
+  const auto& s = S();
+  const double now = s.allPaused ? s.pauseBegan : Time::RealTime();
+  return now - s.pausedTotal;
+}
+
+void Audio::PauseAll(bool paused) {
+  auto& s = S();
+  if (paused == s.allPaused) return;
+  if (paused) {
+    s.pauseBegan = Time::RealTime();
+    s.allPaused = true;
+    if (s.open) Mix_Pause(-1);
+    return;
+  }
+  s.pausedTotal += Time::RealTime() - s.pauseBegan;
+  s.allPaused = false;
+  if (!s.open) return;
+  // Resume only what was running: a source paused on its own waits for its UnPause.
+  for (AudioSource* src : s.sources)
+    if (src->channel_ >= 0 && !src->paused_) Mix_Resume(src->channel_);
+}
+
+void RegisterAudioComponents() {
+  RegisterType<AudioSource>();
+  if (!Assets::HasLoader(typeid(AudioClip)))
+    Assets::Register<AudioClip>("audio clip", [](const std::string& path, std::string& error) {
+      return AudioClip::Load(path, error);
+    });
+}
+
+}  // namespace eng

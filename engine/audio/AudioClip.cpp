@@ -1,0 +1,210 @@
+// Audio clips: the file's format and length read from its header (WAV chunks, or the Ogg
+// Vorbis identification header and last page), the samples decoded by SDL2_mixer while a
+// device is open.
+#include "engine/audio/AudioClip.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioState.h"
+#include "engine/platform/Log.h"
+
+namespace eng {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+uint64_t U64(const uint8_t* p) { return static_cast<uint64_t>(U32(p)) | (static_cast<uint64_t>(U32(p + 4)) << 32); }
+
+struct Info {
+  int rate = 0;
+  int channels = 0;
+  double length = 0.0;
+};
+
+// Plain PCM and float WAVs are measured from their header; other encodings (ADPCM and the like)
+// are decoded by SDL to be measured.
+bool ParseWav(const Bytes& b, Info& out, std::string& error) {
+  const size_t n = b.size();
+  bool haveFmt = false;
+  uint16_t format = 0, blockAlign = 0;
+  size_t pos = 12;
+  while (pos + 8 <= n) {
+    const uint8_t* id = &b[pos];
+    const uint32_t size = U32(&b[pos + 4]);
+    const size_t body = pos + 8;
+    if (std::memcmp(id, "fmt ", 4) == 0) {
+      if (size < 16 || body + 16 > n) {
+        error = "WAV format chunk is too short";
+        return false;
+      }
+      format = U16(&b[body]);
+      out.channels = U16(&b[body + 2]);
+      out.rate = static_cast<int>(U32(&b[body + 4]));
+      blockAlign = U16(&b[body + 12]);
+      if (format == 0xFFFE && size >= 26 && body + 26 <= n) format = U16(&b[body + 24]);  // extensible
+      if (out.channels == 0 || out.rate <= 0 || blockAlign == 0) {
+        error = fmt::format("WAV format is invalid ({} channels, {} Hz, block {})", out.channels, out.rate, blockAlign);
+        return false;
+      }
+      haveFmt = true;
+    } else if (std::memcmp(id, "data", 4) == 0) {
+      if (!haveFmt) {
+        error = "WAV data comes before its format chunk";
+        return false;
+      }
+      if (format != 1 && format != 3) return true;  // measured by decoding, see Load
+      // Writers that stream set the size to all ones: take what the file holds.
+      const size_t bytes = std::min<size_t>(size, n - body);
+      out.length = static_cast<double>(bytes / blockAlign) / out.rate;
+      return true;
+    }
+    pos = body + size + (size & 1u);  // chunks are padded to even sizes
+  }
+  error = haveFmt ? "WAV file has no data chunk (truncated?)" : "WAV file has no format chunk";
+  return false;
+}
+
+bool ParseOgg(const Bytes& b, Info& out, std::string& error) {
+  // First page: header of 27 bytes, the segment table, then the identification packet.
+  if (b.size() < 28) {
+    error = "Ogg file is truncated";
+    return false;
+  }
+  const size_t segments = b[26];
+  const size_t packet = 27 + segments;
+  if (packet + 16 > b.size()) {
+    error = "Ogg file is truncated";
+    return false;
+  }
+  if (b[packet] != 1 || std::memcmp(&b[packet + 1], "vorbis", 6) != 0) {
+    error = "Ogg file does not hold Vorbis audio";
+    return false;
+  }
+  out.channels = b[packet + 11];
+  out.rate = static_cast<int>(U32(&b[packet + 12]));
+  if (out.channels == 0 || out.rate <= 0) {
+    error = "Vorbis header is invalid";
+    return false;
+  }
+  // The last page's granule position is the count of sample frames of the whole stream.
+  for (size_t i = b.size() - 27 + 1; i-- > 0;) {
+    if (std::memcmp(&b[i], "OggS", 4) == 0 && b[i + 4] == 0) {
+      const uint64_t granule = U64(&b[i + 6]);
+      if (granule == ~0ull) continue;  // a page where no packet ends
+      out.length = static_cast<double>(granule) / out.rate;
+      return true;
+    }
+  }
+  error = "Ogg file has no final page";
+  return false;
+}
+
+bool ReadFile(const std::string& path, Bytes& out, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = fmt::format("cannot open '{}': {}", path, std::strerror(errno));
+    return false;
+  }
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    error = fmt::format("cannot read '{}'", path);
+    return false;
+  }
+  return true;
+}
+
+// Length of a WAV whose encoding SDL must decode to know it.
+bool MeasureByDecoding(const Bytes& b, Info& out, std::string& error) {
+  SDL_AudioSpec spec;
+  Uint8* buf = nullptr;
+  Uint32 len = 0;
+  if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(b.data(), static_cast<int>(b.size())), 1, &spec, &buf, &len)) {
+    error = fmt::format("WAV encoding not readable: {}", SDL_GetError());
+    return false;
+  }
+  const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+  out.rate = spec.freq;
+  out.channels = spec.channels;
+  out.length = frameBytes > 0 && spec.freq > 0 ? static_cast<double>(len / frameBytes) / spec.freq : 0.0;
+  SDL_FreeWAV(buf);
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::Load(const std::string& fullPath, std::string& error) {
+  Bytes bytes;
+  if (!ReadFile(fullPath, bytes, error)) return nullptr;
+  Info info;
+  std::string why;
+  bool ok = false;
+  if (bytes.empty()) {
+    why = "the file is empty";
+  } else if (bytes.size() >= 12 && std::memcmp(&bytes[0], "RIFF", 4) == 0 && std::memcmp(&bytes[8], "WAVE", 4) == 0) {
+    ok = ParseWav(bytes, info, why);
+    if (ok && info.length == 0.0 && info.rate > 0) ok = MeasureByDecoding(bytes, info, why);
+  } else if (bytes.size() >= 4 && std::memcmp(&bytes[0], "OggS", 4) == 0) {
+    ok = ParseOgg(bytes, info, why);
+  } else {
+    why = "not a WAV or Ogg Vorbis file";
+  }
+  if (!ok) {
+    error = why;
+    return nullptr;
+  }
+  std::shared_ptr<AudioClip> clip(new AudioClip());
+  clip->path_ = fullPath;
+  clip->rate_ = info.rate;
+  clip->channels_ = info.channels;
+  clip->length_ = info.length;
+  audio_detail::S().clips.push_back(clip.get());
+  if (Audio::IsOpen()) {
+    // Decode now so a file the mixer cannot read is refused at load, not at first play.
+    clip->chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    if (!clip->chunk_) {
+      error = fmt::format("cannot decode: {}", Mix_GetError());
+      return nullptr;
+    }
+  }
+  return clip;
+}
+
+AudioClip::~AudioClip() {
+  ReleaseChunk();
+  audio_detail::Forget(audio_detail::S().clips, this);
+}
+
+Mix_Chunk* AudioClip::Chunk() {
+  if (chunk_ || decodeFailed_ || !Audio::IsOpen()) return chunk_;
+  chunk_ = Mix_LoadWAV(path_.c_str());
+  if (!chunk_) {
+    decodeFailed_ = true;
+    log::Error("audio: cannot decode '{}': {}", path_, Mix_GetError());
+  }
+  return chunk_;
+}
+
+void AudioClip::ReleaseChunk() {
+  if (!chunk_) return;
+  if (Audio::IsOpen()) Mix_FreeChunk(chunk_);
+  chunk_ = nullptr;
+  decodeFailed_ = false;
+}
+
+}  // namespace eng

@@ -1,0 +1,131 @@
+// Sound as the device really mixes it: SDL's disk driver writes every mixed sample to a file
+// (raw 16-bit stereo, faster than real time), and the tests read back what was heard.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "AudioTestSupport.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Asset.h"
+
+namespace {
+
+using namespace audio_test;
+using eng::AudioSource;
+
+class DiskAudio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = ScratchDir();
+    raw_ = dir_ / "mixed.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw_.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    eng::RegisterAudioComponents();
+    eng::Assets::SetRoot(std::string(SPINDREL_TEST_ASSETS) + ":" + dir_.string());
+    eng::Audio::Init(false);
+    ASSERT_TRUE(eng::Audio::IsOpen());
+  }
+  void TearDown() override {
+    eng::Audio::Shutdown();
+    eng::Assets::Clear();
+    fs::remove_all(dir_);
+  }
+
+  /// Stereo frames the driver has written so far.
+  size_t WrittenFrames() const {
+    std::error_code ec;
+    const auto bytes = fs::file_size(raw_, ec);
+    return ec ? 0 : static_cast<size_t>(bytes / 4);
+  }
+  /// Waits until the mixer has got `frames` frames further than `from`.
+  void MixUntil(size_t from, size_t frames) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (WrittenFrames() < from + frames) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the disk driver stopped writing";
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  /// Closes the device and returns the left channel of everything it mixed.
+  std::vector<int16_t> Finish() {
+    eng::Audio::Shutdown();
+    std::ifstream in(raw_, std::ios::binary);
+    std::vector<int16_t> stereo;
+    int16_t frame[2];
+    std::vector<int16_t> left;
+    while (in.read(reinterpret_cast<char*>(frame), sizeof frame)) left.push_back(frame[0]);
+    return left;
+  }
+  static int PeakOf(const std::vector<int16_t>& s, size_t from = 0) {
+    int peak = 0;
+    for (size_t i = from; i < s.size(); ++i) peak = std::max(peak, std::abs(static_cast<int>(s[i])));
+    return peak;
+  }
+
+  fs::path dir_, raw_;
+  AudioSource src_;
+};
+
+TEST_F(DiskAudio, EffectIsHeardAndMutedEffectIsNot) {
+  src_.SetClipPath("audio/sfx_0_coin.wav");
+  ASSERT_TRUE(src_.Clip());
+  const size_t clipFrames = static_cast<size_t>(src_.Clip()->Length() * kRate);
+
+  src_.SetMute(true);
+  size_t start = WrittenFrames();
+  src_.Play();
+  MixUntil(start, clipFrames + kRate / 10);
+  EXPECT_FALSE(src_.IsPlaying());
+  const size_t mutedEnd = WrittenFrames();
+
+  src_.SetMute(false);
+  start = WrittenFrames();
+  src_.Play();
+  MixUntil(start, clipFrames + kRate / 10);
+  const auto left = Finish();
+  ASSERT_GT(left.size(), mutedEnd);
+  EXPECT_EQ(PeakOf(std::vector<int16_t>(left.begin(), left.begin() + static_cast<long>(mutedEnd))), 0)
+      << "a muted source must be silent";
+  EXPECT_GT(PeakOf(left, mutedEnd), 10000) << "the coin effect must be audible";
+}
+
+TEST_F(DiskAudio, MutedMusicKeepsItsPlace) {
+  // A 60 s ramp from -30000 to +30000: every sample tells how far into the clip it was.
+  constexpr double kSeconds = 60.0;
+  const size_t n = static_cast<size_t>(kSeconds * kRate);
+  WriteFile(dir_ / "ramp.wav",
+            MakeWav({}, n, [n](size_t i) { return (-30000.0 + 60000.0 * static_cast<double>(i) / n) / 32767.0; }));
+  src_.SetClipPath("ramp.wav");
+  ASSERT_TRUE(src_.Clip());
+  src_.SetMute(true);
+  const size_t before = WrittenFrames();
+  src_.Play();
+  const size_t after = WrittenFrames();
+  MixUntil(after, 2 * kRate);
+  src_.SetMute(false);
+  EXPECT_TRUE(src_.IsPlaying());
+  const size_t unmuted = WrittenFrames();
+  MixUntil(unmuted, kRate / 2);
+  const auto left = Finish();
+
+  size_t first = 0;
+  while (first < left.size() && left[first] == 0) ++first;
+  ASSERT_LT(first + kRate / 4, left.size()) << "nothing was heard after unmuting";
+  EXPECT_GE(first + 8192, unmuted) << "heard before it was unmuted";
+  // Where in the clip the first audible sample came from, and where the mixer was then.
+  const double at = (left[first] + 30000.0) / 60000.0 * n;
+  EXPECT_GT(at, 1.5 * kRate) << "unmuting must not start the clip over";
+  // The clip began somewhere between the two file sizes read around Play (the driver's
+  // buffers and stdio lag by a few thousand frames at most).
+  const double began = static_cast<double>(first) - at;
+  EXPECT_GT(began, static_cast<double>(before) - 8192.0);
+  EXPECT_LT(began, static_cast<double>(after) + 8192.0);
+  // And it goes on from there, sample after sample.
+  for (size_t k = 1; k < static_cast<size_t>(kRate / 4); k += 997)
+    EXPECT_NEAR(left[first + k] - left[first], 60000.0 * k / n, 2.0) << k;
+}
+
+}  // namespace
