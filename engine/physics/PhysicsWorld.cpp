@@ -56,8 +56,15 @@ bool IsBelow(const Object* o, const Object* ancestor) {
 
 // --- Filters ---
 
+bool CarriedByDynamicBody(const Collider* c) {
+  const Rigidbody* host = c->AttachedRigidbody();
+  return host && !host->IsKinematic();
+}
+
 // Colliders of one object never meet each other, nor does a body meet the colliders on its
-// own children (they ride along with it).
+// own children (they ride along with it). Two solid colliders that no dynamic body carries
+// can neither report nor push anything, so they stay out of the narrow phase (the boxes on the
+// drum are many); whatever changes that re-adds the object, which asks again.
 struct PairFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
@@ -71,7 +78,7 @@ struct PairFilter : btOverlapFilterCallback {
     if (oa == ob) return false;
     if (a->AttachedRigidbody() && IsBelow(ob, oa)) return false;
     if (b->AttachedRigidbody() && IsBelow(oa, ob)) return false;
-    return true;
+    return a->IsTrigger() || b->IsTrigger() || CarriedByDynamicBody(a) || CarriedByDynamicBody(b);
   }
 };
 
@@ -196,11 +203,15 @@ void World::ShapeChanged(Collider& c) {
 void World::TriggerChanged(Collider& c) {
   ColliderState& s = *c.state_;
   if (!s.registered) return;
-  btCollisionObject* co = s.host ? s.host->state_->body.get() : s.own.get();
-  if (!co) return;
-  int flags = co->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
-  if (c.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-  co->setCollisionFlags(flags);
+  // Out and back in: the pair filter decides again which neighbours this collider meets.
+  if (Rigidbody* host = s.host) {
+    RemoveBody(*host);
+    ConfigureBody(*host);  // carries the trigger flag over to the body
+    AddBody(*host);
+  } else if (s.ownInWorld) {
+    RemoveFollower(c);
+    AddFollower(c);
+  }
 }
 
 void World::SettingsChanged(Rigidbody& r) {
@@ -519,11 +530,6 @@ void World::WriteBack() {
 // --- Events ---
 
 void World::CollectEvents(std::vector<Event>& out) {
-  auto isDynamicBody = [](const Collider* c) {
-    const Rigidbody* host = c->state_->host;
-    return host && !host->IsKinematic();
-  };
-
   std::map<PairKey, Pair> now;
   const int manifolds = dispatcher_.getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
@@ -536,7 +542,7 @@ void World::CollectEvents(std::vector<Event>& out) {
     if (!a || !b || a == b) continue;
     PairKind kind;
     if (a->IsTrigger() || b->IsTrigger()) kind = PairKind::Trigger;
-    else if (isDynamicBody(a) || isDynamicBody(b)) kind = PairKind::Collision;
+    else if (CarriedByDynamicBody(a) || CarriedByDynamicBody(b)) kind = PairKind::Collision;
     else continue;  // two solid followers (or kinematic bodies) pass through each other quietly
     if (a->state_->serial > b->state_->serial) std::swap(a, b);
     now.emplace(PairKey{a->state_->serial, b->state_->serial}, Pair{a, b, kind});
