@@ -1,0 +1,252 @@
+// The 2D batch: one shader, one vertex buffer, a draw call per run of the same texture.
+#include "engine/ui/Batch2D.h"
+
+#include <GLES3/gl3.h>
+
+#include "engine/ui/Sprite.h"
+
+namespace eng::ui {
+
+namespace {
+
+const char* kVertexShader = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kFragmentShader = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 oColor;
+void main() {
+  oColor = texture(uTexture, vUv) * vColor;
+}
+)";
+
+GLuint Compile(GLenum kind, const char* source, std::string& error) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = std::string("UI shader does not compile: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+bool Batch2D::Init(std::string& error) {
+  if (program_) return true;
+  GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
+  if (!vs) return false;
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return false;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, vs);
+  glAttachShader(p, fs);
+  glLinkProgram(p);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    error = std::string("UI shader does not link: ") + log;
+    glDeleteProgram(p);
+    return false;
+  }
+  program_ = p;
+  screenLoc_ = glGetUniformLocation(p, "uScreen");
+
+  GLint prevVao = 0, prevBuffer = 0;
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &prevVao);
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &prevBuffer);
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &vbo_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glEnableVertexAttribArray(0);
+  glEnableVertexAttribArray(1);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, pos)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+  glBindVertexArray(static_cast<GLuint>(prevVao));
+  glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(prevBuffer));
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  white_ = Upload(1, 1, white, 4);
+  return true;
+}
+
+void Batch2D::Shutdown() {
+  for (auto& [key, entry] : sprites_) Release(entry.texture);
+  sprites_.clear();
+  if (white_) Release(white_);
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (program_) glDeleteProgram(program_);
+  white_ = vbo_ = vao_ = program_ = 0;
+  vertices_.clear();
+}
+
+void Batch2D::Begin(int targetWidth, int targetHeight, glm::vec2 screenSize) {
+  Saved& s = saved_;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &s.vao);
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &s.arrayBuffer);
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &s.activeTexture);
+  glActiveTexture(GL_TEXTURE0);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture);
+  glGetIntegerv(GL_VIEWPORT, s.viewport);
+  glGetIntegerv(GL_BLEND_SRC_RGB, &s.blendSrcRgb);
+  glGetIntegerv(GL_BLEND_DST_RGB, &s.blendDstRgb);
+  glGetIntegerv(GL_BLEND_SRC_ALPHA, &s.blendSrcA);
+  glGetIntegerv(GL_BLEND_DST_ALPHA, &s.blendDstA);
+  glGetIntegerv(GL_BLEND_EQUATION_RGB, &s.blendEqRgb);
+  glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &s.blendEqA);
+  s.blend = glIsEnabled(GL_BLEND);
+  s.depthTest = glIsEnabled(GL_DEPTH_TEST);
+  s.cull = glIsEnabled(GL_CULL_FACE);
+  s.scissor = glIsEnabled(GL_SCISSOR_TEST);
+  s.stencil = glIsEnabled(GL_STENCIL_TEST);
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
+
+  glViewport(0, 0, targetWidth, targetHeight);
+  glEnable(GL_BLEND);
+  glBlendEquation(GL_FUNC_ADD);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDepthMask(GL_FALSE);
+  glUseProgram(program_);
+  glUniform2f(screenLoc_, screenSize.x, screenSize.y);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  texture_ = 0;
+  vertices_.clear();
+}
+
+void Batch2D::Triangles(unsigned texture, const Vertex* vertices, size_t count) {
+  if (texture != texture_) {
+    Flush();
+    texture_ = texture;
+  }
+  vertices_.insert(vertices_.end(), vertices, vertices + count);
+}
+
+void Batch2D::Quad(unsigned texture, const glm::vec2 c[4], glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color) {
+  const Vertex ll{c[0], {uvMin.x, uvMax.y}, color};
+  const Vertex lr{c[1], {uvMax.x, uvMax.y}, color};
+  const Vertex ur{c[2], {uvMax.x, uvMin.y}, color};
+  const Vertex ul{c[3], {uvMin.x, uvMin.y}, color};
+  const Vertex v[6] = {ll, lr, ur, ll, ur, ul};
+  Triangles(texture, v, 6);
+}
+
+void Batch2D::Flush() {
+  if (vertices_.empty()) return;
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
+               GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+  vertices_.clear();
+}
+
+void Batch2D::End() {
+  Flush();
+  const Saved& s = saved_;
+  glUseProgram(static_cast<GLuint>(s.program));
+  glBindVertexArray(static_cast<GLuint>(s.vao));
+  glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s.arrayBuffer));
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(s.texture));
+  glActiveTexture(static_cast<GLenum>(s.activeTexture));
+  glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+  glBlendFuncSeparate(static_cast<GLenum>(s.blendSrcRgb), static_cast<GLenum>(s.blendDstRgb),
+                      static_cast<GLenum>(s.blendSrcA), static_cast<GLenum>(s.blendDstA));
+  glBlendEquationSeparate(static_cast<GLenum>(s.blendEqRgb), static_cast<GLenum>(s.blendEqA));
+  auto set = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
+  set(GL_BLEND, s.blend);
+  set(GL_DEPTH_TEST, s.depthTest);
+  set(GL_CULL_FACE, s.cull);
+  set(GL_SCISSOR_TEST, s.scissor);
+  set(GL_STENCIL_TEST, s.stencil);
+  glDepthMask(s.depthMask);
+
+  // Forget sprites that are gone.
+  for (auto it = sprites_.begin(); it != sprites_.end();) {
+    if (it->second.sprite.expired()) {
+      Release(it->second.texture);
+      it = sprites_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+unsigned Batch2D::SpriteTexture(const std::shared_ptr<Sprite>& sprite) {
+  if (!sprite || sprite->Width() <= 0 || sprite->Height() <= 0) return white_;
+  auto it = sprites_.find(sprite.get());
+  if (it != sprites_.end() && !it->second.sprite.expired()) return it->second.texture;
+  if (it != sprites_.end()) Release(it->second.texture);  // a new sprite at a freed address
+  Flush();  // uploading rebinds the texture unit
+  const unsigned tex = Upload(sprite->Width(), sprite->Height(), sprite->Pixels().data(), sprite->Width() * 4);
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  sprites_[sprite.get()] = {sprite, tex};
+  return tex;
+}
+
+unsigned Batch2D::Upload(int width, int height, const uint8_t* rgba, int pitch) {
+  std::vector<uint8_t> premul(static_cast<size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* src = rgba + static_cast<size_t>(y) * pitch;
+    uint8_t* dst = premul.data() + static_cast<size_t>(y) * width * 4;
+    for (int x = 0; x < width; ++x) {
+      const unsigned a = src[x * 4 + 3];
+      dst[x * 4 + 0] = static_cast<uint8_t>((src[x * 4 + 0] * a + 127) / 255);
+      dst[x * 4 + 1] = static_cast<uint8_t>((src[x * 4 + 1] * a + 127) / 255);
+      dst[x * 4 + 2] = static_cast<uint8_t>((src[x * 4 + 2] * a + 127) / 255);
+      dst[x * 4 + 3] = static_cast<uint8_t>(a);
+    }
+  }
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, premul.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  return tex;
+}
+
+void Batch2D::Release(unsigned texture) {
+  if (texture) glDeleteTextures(1, &texture);
+}
+
+}  // namespace eng::ui

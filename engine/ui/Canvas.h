@@ -1,0 +1,33 @@
+#pragma once
+// The root of a UI tree. Everything below a Canvas is laid out in reference units (a 720 x 1280
+// portrait screen) and scaled to the real screen. The default matches the width: in portrait
+// the width is the tight side, so every row fits on any phone and a taller screen simply has
+// more height for the anchors to spread into.
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+
+namespace eng {
+
+class Canvas : public Component {
+  ENG_COMPONENT(Canvas)
+
+  // --- Fields ---
+  float referenceWidth = 720.0f;    ///< "referenceWidth", reference units
+  float referenceHeight = 1280.0f;  ///< "referenceHeight", reference units
+  /// "matchWidthOrHeight": 0 scales by width (default), 1 by height; between blends the two
+  /// on a log scale.
+  float matchWidthOrHeight = 0.0f;
+
+  // --- Screen (shared by every canvas; the app calls it, Ui::SetScreenSize does the same) ---
+  /// Size of the render target in pixels (720 x 1280 until set).
+  static void SetScreenSize(int width, int height);
+  static glm::ivec2 ScreenSize();
+
+  /// Screen pixels per reference unit on the current screen.
+  float Scale() const;
+  /// The canvas rectangle's size in reference units (the screen divided by Scale()).
+  glm::vec2 Size() const;
+};
+
+}  // namespace eng

@@ -1,0 +1,159 @@
+// Fonts through fontconfig and SDL_ttf (SDL here only rasterises text into surfaces).
+#include "engine/ui/Font.h"
+
+#include <algorithm>
+
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include "engine/ui/Batch2D.h"
+
+namespace eng::ui {
+
+namespace {
+constexpr FcChar32 kHangulProbe = 0xD654;  // 화, a common syllable
+// A text not drawn for this many frames loses its texture (score counters make many).
+constexpr uint64_t kKeepFrames = 120;
+}  // namespace
+
+bool FindHangulFont(bool bold, FontFace& out, std::string& error) {
+  if (!FcInit()) {
+    error = "fontconfig does not start; no font for the UI";
+    return false;
+  }
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ko"));
+  if (bold) FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+
+  bool ok = false;
+  if (match) {
+    FcCharSet* charset = nullptr;
+    FcChar8* file = nullptr;
+    int index = 0, weight = FC_WEIGHT_REGULAR;
+    const bool hasHangul = FcPatternGetCharSet(match, FC_CHARSET, 0, &charset) == FcResultMatch &&
+                           FcCharSetHasChar(charset, kHangulProbe);
+    if (hasHangul && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+      FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+      out.file = reinterpret_cast<const char*>(file);
+      out.index = index;
+      out.bold = weight >= FC_WEIGHT_BOLD;
+      ok = true;
+    }
+    FcPatternDestroy(match);
+  }
+  if (!ok) {
+    error = "no installed font covers Hangul (fontconfig found none for sans-serif:lang=ko); "
+            "install fonts-nanum (tools/setup.sh does)";
+  }
+  return ok;
+}
+
+bool TextCache::Init(std::string& error) {
+  if (ready_) return true;
+  if (!FindHangulFont(false, regular_, error)) return false;
+  std::string ignored;
+  if (!FindHangulFont(true, bold_, ignored) || !bold_.bold) {
+    bold_ = regular_;
+    bold_.bold = false;
+  }
+  if (!TTF_WasInit()) {
+    if (TTF_Init() != 0) {
+      error = std::string("SDL_ttf does not start: ") + TTF_GetError();
+      return false;
+    }
+    ttfStarted_ = true;
+  }
+  // Open one size now so a broken font file shows up here, not at the first text.
+  if (!Font(16, false)) {
+    error = "cannot open the font " + regular_.file + ": " + TTF_GetError();
+    Shutdown();
+    return false;
+  }
+  ready_ = true;
+  return true;
+}
+
+void TextCache::Shutdown() {
+  for (auto& [key, entry] : entries_) Batch2D::Release(entry.image.texture);
+  entries_.clear();
+  for (auto& [key, font] : fonts_) TTF_CloseFont(static_cast<TTF_Font*>(font));
+  fonts_.clear();
+  if (ttfStarted_) TTF_Quit();
+  ttfStarted_ = false;
+  ready_ = false;
+}
+
+void* TextCache::Font(int pixelSize, bool bold) {
+  const auto key = std::make_pair(pixelSize, bold);
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  const FontFace& face = bold ? bold_ : regular_;
+  TTF_Font* font = TTF_OpenFontIndex(face.file.c_str(), pixelSize, face.index);
+  if (!font) return nullptr;
+  if (bold && !face.bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+  fonts_[key] = font;
+  return font;
+}
+
+bool TextCache::Rasterise(const std::string& text, int pixelSize, bool bold, int wrapWidth, int hAlign,
+                          TextPixels& out) {
+  if (text.empty()) return false;
+  auto* font = static_cast<TTF_Font*>(Font(std::clamp(pixelSize, 1, 512), bold));
+  if (!font) return false;
+  TTF_SetFontWrappedAlign(font, hAlign == 1   ? TTF_WRAPPED_ALIGN_CENTER
+                                : hAlign == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                              : TTF_WRAPPED_ALIGN_LEFT);
+  // White glyphs; the colour is applied when drawing, so a colour change costs no raster.
+  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                        static_cast<Uint32>(std::max(wrapWidth, 0)));
+  if (!surface) return false;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(surface);
+  if (!rgba) return false;
+  out.width = rgba->w;
+  out.height = rgba->h;
+  out.rgba.resize(static_cast<size_t>(rgba->w) * rgba->h * 4);
+  SDL_LockSurface(rgba);
+  for (int y = 0; y < rgba->h; ++y) {
+    const auto* row = static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
+    std::copy(row, row + rgba->w * 4, out.rgba.begin() + static_cast<ptrdiff_t>(y) * rgba->w * 4);
+  }
+  SDL_UnlockSurface(rgba);
+  SDL_FreeSurface(rgba);
+  return true;
+}
+
+const TextImage* TextCache::Get(const std::string& text, int pixelSize, bool bold, int wrapWidth, int hAlign) {
+  if (!ready_ || text.empty()) return nullptr;
+  Key key{text, pixelSize, bold, wrapWidth, hAlign};
+  if (auto it = entries_.find(key); it != entries_.end()) {
+    it->second.lastUsed = frame_;
+    return &it->second.image;
+  }
+  TextPixels pixels;
+  if (!Rasterise(text, pixelSize, bold, wrapWidth, hAlign, pixels)) return nullptr;
+  Entry e;
+  e.image = {Batch2D::Upload(pixels.width, pixels.height, pixels.rgba.data(), pixels.width * 4), pixels.width,
+             pixels.height};
+  e.lastUsed = frame_;
+  return &entries_.emplace(std::move(key), e).first->second.image;
+}
+
+void TextCache::EndFrame() {
+  ++frame_;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (frame_ - it->second.lastUsed > kKeepFrames) {
+      Batch2D::Release(it->second.image.texture);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace eng::ui

@@ -1,0 +1,221 @@
+// Drawing: the canvases in hierarchy order, then the overlay labels, in one 2D batch.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Log.h"
+#include "engine/ui/Batch2D.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Gui.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/ProgressBar.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Ui.h"
+#include "engine/ui/UiLayout.h"
+
+namespace eng {
+
+namespace ui {
+
+std::vector<glm::vec2> RadialFillOutline(float fill, int origin, bool clockwise) {
+  std::vector<glm::vec2> out;
+  fill = std::clamp(fill, 0.0f, 1.0f);
+  if (fill <= 0.0f) return out;
+  static constexpr float kStart[4] = {270.0f, 0.0f, 90.0f, 180.0f};  // bottom, right, top, left
+  const float start = kStart[std::clamp(origin, 0, 3)];
+  const float dir = clockwise ? -1.0f : 1.0f;
+  const float sweep = fill * 360.0f;
+
+  // Offsets along the sweep where the outline bends: its two ends and the corners between.
+  std::vector<float> offsets{0.0f, sweep};
+  for (float corner : {45.0f, 135.0f, 225.0f, 315.0f}) {
+    const float off = std::fmod(dir * (corner - start) + 720.0f, 360.0f);
+    if (off > 0.0f && off < sweep) offsets.push_back(off);
+  }
+  std::sort(offsets.begin(), offsets.end());
+  for (float off : offsets) {
+    const float a = glm::radians(start + dir * off);
+    const glm::vec2 d{std::cos(a), std::sin(a)};
+    out.push_back(glm::vec2(0.5f) + d * (0.5f / std::max(std::abs(d.x), std::abs(d.y))));
+  }
+  return out;
+}
+
+}  // namespace ui
+
+namespace {
+
+struct Graphics {
+  ui::Batch2D batch;
+  ui::TextCache text;
+  bool ready = false;
+  bool failed = false;
+  std::string error;
+};
+Graphics gGfx;
+
+glm::vec4 Premultiply(glm::vec4 c) {
+  c = glm::clamp(c, glm::vec4(0.0f), glm::vec4(1.0f));
+  return {c.r * c.a, c.g * c.a, c.b * c.a, c.a};
+}
+
+unsigned TextureOf(const Asset<Sprite>& sprite) {
+  return sprite ? gGfx.batch.SpriteTexture(sprite.ptr) : gGfx.batch.White();
+}
+
+/// A sub-rectangle of the frame's rect given in unit fractions, with matching texture coordinates.
+void DrawPart(const ui::Frame& f, unsigned tex, glm::vec2 lo, glm::vec2 hi, glm::vec4 color) {
+  const UiRect& r = f.rect;
+  const UiRect part{r.x + lo.x * r.w, r.y + lo.y * r.h, (hi.x - lo.x) * r.w, (hi.y - lo.y) * r.h};
+  glm::vec2 c[4];
+  f.Corners(part, c);
+  // Texture rows run top first: v = 1 - y.
+  gGfx.batch.Quad(tex, c, {lo.x, 1.0f - hi.y}, {hi.x, 1.0f - lo.y}, color);
+}
+
+void DrawImage(const Image& img, const ui::Frame& f, glm::vec4 tint) {
+  const glm::vec4 color = Premultiply(img.color * tint);
+  if (color.a <= 0.0f) return;
+  const unsigned tex = TextureOf(img.texture);
+  switch (img.fillMethod) {
+    case FillMethod::None:
+      DrawPart(f, tex, {0, 0}, {1, 1}, color);
+      break;
+    case FillMethod::Horizontal: {
+      const float fill = img.Fill();
+      if (fill <= 0.0f) break;
+      if (img.fillOrigin == 1) DrawPart(f, tex, {1.0f - fill, 0}, {1, 1}, color);
+      else DrawPart(f, tex, {0, 0}, {fill, 1}, color);
+      break;
+    }
+    case FillMethod::Radial360: {
+      const std::vector<glm::vec2> outline = ui::RadialFillOutline(img.Fill(), img.fillOrigin, img.clockwise);
+      if (outline.size() < 2) break;
+      const UiRect& r = f.rect;
+      auto vertex = [&](glm::vec2 u) {
+        return ui::Vertex{f.ToScreen({r.x + u.x * r.w, r.y + u.y * r.h}), {u.x, 1.0f - u.y}, color};
+      };
+      std::vector<ui::Vertex> tris;
+      tris.reserve((outline.size() - 1) * 3);
+      const ui::Vertex centre = vertex({0.5f, 0.5f});
+      for (size_t i = 0; i + 1 < outline.size(); ++i) {
+        tris.push_back(centre);
+        tris.push_back(vertex(outline[i]));
+        tris.push_back(vertex(outline[i + 1]));
+      }
+      gGfx.batch.Triangles(tex, tris.data(), tris.size());
+      break;
+    }
+  }
+}
+
+void DrawBar(const ProgressBar& bar, const ui::Frame& f, glm::vec4 tint) {
+  const glm::vec4 back = Premultiply(bar.backgroundColor * tint);
+  if (back.a > 0.0f) DrawPart(f, TextureOf(bar.backgroundTexture), {0, 0}, {1, 1}, back);
+  const float fraction = bar.Fraction();
+  const glm::vec4 fill = Premultiply(bar.fillColor * tint);
+  if (fraction > 0.0f && fill.a > 0.0f) DrawPart(f, TextureOf(bar.fillTexture), {0, 0}, {fraction, 1}, fill);
+}
+
+/// Places a rasterised text in the frame's rect by the anchor; snapped to whole pixels when the
+/// frame only translates, so glyphs stay sharp.
+void PlaceText(const ui::TextImage& img, const ui::Frame& f, TextAnchor anchor, glm::vec4 color) {
+  const UiRect& r = f.rect;
+  const float tw = static_cast<float>(img.width) / f.scale;
+  const float th = static_cast<float>(img.height) / f.scale;
+  const int hb = HorizontalBand(anchor), vb = VerticalBand(anchor);
+  const float x = hb == 0 ? r.x : hb == 1 ? r.x + (r.w - tw) * 0.5f : r.x + r.w - tw;
+  const float y = vb == 0 ? r.y + r.h - th : vb == 1 ? r.y + (r.h - th) * 0.5f : r.y;
+  glm::vec2 c[4];
+  if (f.IsTranslation()) {
+    const glm::vec2 ll = glm::round(f.ToScreen({x, y}));
+    const glm::vec2 size{static_cast<float>(img.width), static_cast<float>(img.height)};
+    c[0] = ll;
+    c[1] = ll + glm::vec2(size.x, 0);
+    c[2] = ll + size;
+    c[3] = ll + glm::vec2(0, size.y);
+  } else {
+    f.Corners({x, y, tw, th}, c);
+  }
+  gGfx.batch.Quad(img.texture, c, {0, 0}, {1, 1}, color);
+}
+
+void DrawText(const Text& t, const ui::Frame& f, glm::vec4 tint) {
+  if (t.text.empty()) return;
+  const glm::vec4 color = Premultiply(t.color * tint);
+  if (color.a <= 0.0f) return;
+  const int px = static_cast<int>(std::lround(static_cast<float>(t.fontSize) * f.scale));
+  if (px < 1) return;
+  const int wrapWidth = t.wrap ? std::max(1, static_cast<int>(std::lround(f.rect.w * f.scale))) : 0;
+  if (const ui::TextImage* img = gGfx.text.Get(t.text, px, t.bold, wrapWidth, HorizontalBand(t.alignment)))
+    PlaceText(*img, f, t.alignment, color);
+}
+
+void DrawLabel(const Gui::QueuedLabel& label, float screenHeight) {
+  if (label.text.empty()) return;
+  const glm::vec4 color = Premultiply(label.style.color);
+  if (color.a <= 0.0f || label.style.fontSize < 1) return;
+  ui::Frame f;  // screen pixels as they are
+  const GuiRect& g = label.rect;
+  f.rect = {g.x, screenHeight - g.y - g.height, g.width, g.height};
+  if (const ui::TextImage* img =
+          gGfx.text.Get(label.text, label.style.fontSize, label.style.bold, 0, HorizontalBand(label.style.alignment)))
+    PlaceText(*img, f, label.style.alignment, color);
+}
+
+}  // namespace
+
+bool Ui::InitGraphics(std::string& error) {
+  if (gGfx.ready) return true;
+  if (gGfx.failed) {
+    error = gGfx.error;
+    return false;
+  }
+  if (!gGfx.batch.Init(error) || !gGfx.text.Init(error)) {
+    gGfx.batch.Shutdown();
+    gGfx.failed = true;
+    gGfx.error = error;
+    log::Error("UI: {}", error);
+    return false;
+  }
+  gGfx.ready = true;
+  return true;
+}
+
+void Ui::Draw(Scene& scene, int targetWidth, int targetHeight) {
+  std::string error;
+  if (!gGfx.ready && !InitGraphics(error)) {
+    Gui::Clear();
+    return;
+  }
+  // Layout is in screen pixels; the screen is stretched over the target if the two differ.
+  const glm::vec2 screen(Canvas::ScreenSize());
+  gGfx.batch.Begin(targetWidth, targetHeight, screen);
+
+  ui::Walk(scene, [](Object& obj, const ui::Frame& f) {
+    glm::vec4 tint(1.0f);
+    if (const Button* b = obj.GetComponent<Button>(); b && b->Enabled()) tint = b->Tint();
+    for (const auto& c : obj.Components()) {
+      if (!c->Enabled()) continue;
+      if (const auto* img = dynamic_cast<const Image*>(c.get())) DrawImage(*img, f, tint);
+      else if (const auto* bar = dynamic_cast<const ProgressBar*>(c.get())) DrawBar(*bar, f, tint);
+      else if (const auto* text = dynamic_cast<const Text*>(c.get())) DrawText(*text, f, tint);
+    }
+  });
+  for (const Gui::QueuedLabel& label : Gui::Queued()) DrawLabel(label, screen.y);
+
+  gGfx.batch.End();
+  Gui::Clear();
+  gGfx.text.EndFrame();
+}
+
+void Ui::ShutdownGraphics() {
+  gGfx.text.Shutdown();
+  gGfx.batch.Shutdown();
+  gGfx = {};
+}
+
+}  // namespace eng
