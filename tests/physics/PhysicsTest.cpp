@@ -336,6 +336,14 @@ TEST_F(PhysicsTest, BodiesJoinAndLeaveWithTheirComponents) {
   b->SetActive(false);
   EXPECT_EQ(Physics::BodyCount(), 3);
 
+  // With its Rigidbody off, the ball's collider stays in the world as a follower.
+  auto* ballBody = ball->GetComponent<Rigidbody>();
+  ballBody->SetEnabled(false);
+  EXPECT_EQ(Physics::BodyCount(), 3);
+  EXPECT_EQ(ball->GetComponent<SphereCollider>()->AttachedRigidbody(), nullptr);
+  ballBody->SetEnabled(true);
+  EXPECT_EQ(ball->GetComponent<SphereCollider>()->AttachedRigidbody(), ballBody);
+
   // A Rigidbody added later carries the collider already there: B now falls.
   b->SetActive(true);
   auto* rb = b->AddComponent<Rigidbody>();
