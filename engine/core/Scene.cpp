@@ -90,6 +90,12 @@ void Scene::OnComponentAdded(Component& c) {
   RefreshLive(c);
 }
 
+void Component::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (!destroyed_) object_->GetScene().RefreshLive(*this);
+}
+
 void Scene::RefreshLive(Component& c) {
   if (c.destroyed_) return;
   Object& o = *c.object_;
