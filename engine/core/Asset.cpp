@@ -50,15 +50,7 @@ std::shared_ptr<void> Assets::LoadRaw(std::type_index type, const std::string& p
   }
   auto key = std::make_pair(type, path);
   if (auto it = S().cache.find(key); it != S().cache.end()) return it->second;
-  std::string full;
-  for (const auto& r : S().roots) {
-    std::error_code ec;
-    const std::string candidate = (std::filesystem::path(r) / path).string();
-    if (std::filesystem::exists(candidate, ec)) {
-      full = candidate;
-      break;
-    }
-  }
+  const std::string full = Resolve(path);
   if (full.empty()) {
     error = kind->second.name + " '" + path + "' not found under " + (S().root.empty() ? "(no asset folder)" : S().root);
     return nullptr;
@@ -71,6 +63,15 @@ std::shared_ptr<void> Assets::LoadRaw(std::type_index type, const std::string& p
   }
   S().cache[key] = asset;
   return asset;
+}
+
+std::string Assets::Resolve(const std::string& path) {
+  for (const auto& r : S().roots) {
+    std::error_code ec;
+    const std::string candidate = (std::filesystem::path(r) / path).string();
+    if (std::filesystem::exists(candidate, ec)) return candidate;
+  }
+  return {};
 }
 
 void Assets::Clear() { S().cache.clear(); }

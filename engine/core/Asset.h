@@ -41,6 +41,8 @@ class Assets {
   }
   static std::shared_ptr<void> LoadRaw(std::type_index type, const std::string& path, std::string& error);
   static bool HasLoader(std::type_index type);
+  /// Full path of a file under the asset roots (the first root that has it); empty when none.
+  static std::string Resolve(const std::string& path);
   /// Drops every cached asset (tests, shutdown).
   static void Clear();
 

@@ -1,0 +1,25 @@
+// The run's stage order: the templates in their own order, or shuffled from level 3 on.
+#include "engine/platform/Random.h"
+#include "game/GameMnger.h"
+
+void GameMnger::NoRandomIdx() {
+  Num_ClearStage = 0;
+  Num_RandomLevel.assign(OBJ_StageGroup.size(), 0);
+  for (size_t i = 0; i < Num_RandomLevel.size(); ++i) Num_RandomLevel[i] = static_cast<int>(i);
+}
+
+void GameMnger::RandomIdx() {
+  // Rejection sampling: draw each position until its value is new. A uniform permutation.
+  Num_ClearStage = 0;
+  const int n = static_cast<int>(OBJ_StageGroup.size());
+  Num_RandomLevel.assign(n, 0);
+  for (int i = 0; i < n; ++i) {
+    bool fresh = false;
+    while (!fresh) {
+      Num_RandomLevel[i] = eng::Random::Range(0, n);
+      fresh = true;
+      for (int k = 0; k < i; ++k)
+        if (Num_RandomLevel[k] == Num_RandomLevel[i]) fresh = false;
+    }
+  }
+}

@@ -1,0 +1,169 @@
+#pragma once
+// The game manager: the one component that runs the play scene. It sits on the main camera,
+// owns the game state and the run's counters, and holds the references to every menu, text,
+// effect and play-field object. Its operations are split over files by subsystem:
+//   game/GameMnger.cpp     start-up, music, back key, reflection table
+//   game/RunFlow.cpp       run start, speed and score; crash, continue and replay
+//   game/Options.cpp       option and exit menus, store links
+//   field/StageOrder.cpp   the run's stage order
+//   progression/*.cpp      levels, tracks and skins
+#include <string>
+#include <vector>
+
+#include "engine/core/Asset.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/time/Routine.h"
+#include "game/GameState.h"
+
+namespace eng {
+class AudioSource;
+class AudioClip;
+class Text;
+class Image;
+class LayoutBox;
+class ProgressBar;
+class Material;
+}  // namespace eng
+
+class BallControl;
+
+class GameMnger : public eng::Component {
+  ENG_COMPONENT(GameMnger)
+
+  // --- State and counters (numbers start at 0, flags false, GS at Main) ---
+  GameState GS = GameState::Main;   ///< current state
+  int Num_Score = 0;                ///< metres run in the current run
+  int Num_LastScore = 0;            ///< metres of the last finished run ("lastScore")
+  int Num_BestScore = 0;            ///< best run in metres ("bestScore"); 0 = none yet
+  int Num_Coins = 0;                ///< coin balance ("coin")
+  float PlaySpeed = 0.0f;           ///< time scale of the current run
+  bool Ok_Continue = false;         ///< the current run has used its one continue
+  bool OK_TouchLock = false;        ///< taps on the play field are ignored while set
+  int Num_Bgm = 0;                  ///< 1 while the music is muted ("bgm")
+  int Num_Sfx = 0;                  ///< 1 while the effects are muted ("sfx")
+  std::vector<int> Num_RandomLevel; ///< the run's stage order (indices into OBJ_StageGroup)
+  int Num_ClearStage = 0;           ///< position in Num_RandomLevel of the stage releasing now
+  float Num_NextBlockTime = 0.0f;   ///< wait before the next box release, scaled seconds
+  eng::ObjectRef OBJ_TempBoxCtrl;   ///< the stage group releasing boxes now
+
+  // --- Sound (scene) ---
+  eng::Ref<eng::AudioSource> AS;                 ///< music source
+  std::vector<eng::Asset<eng::AudioClip>> Sound; ///< music clips: 0 menu, 1 run
+  eng::Ref<BallControl> BallC;                   ///< the ball; its source plays every effect
+  std::vector<eng::ObjectRef> OBJ_SoundIMG;      ///< 0 music on, 1 music off, 2 effects on, 3 effects off
+
+  // --- Play field (scene) ---
+  eng::ObjectRef OBJ_Cylinder;       ///< the turning cylinder; released boxes follow its first child
+  eng::ObjectRef OBJ_Ball;
+  eng::ObjectRef OBJ_BallShieldEff;
+  std::vector<eng::ObjectRef> OBJ_StageGroup;  ///< stage group templates
+  eng::ObjectRef OBJ_GameoverEff;
+  eng::ObjectRef OBJ_GetcoinEff;
+  eng::ObjectRef OBJ_BestScoreEff;
+  eng::ObjectRef OBJ_BestScoreIcon;
+
+  // --- Menus, texts and controls (scene) ---
+  eng::ObjectRef OBJ_MainMenu;
+  eng::ObjectRef OBJ_GameMenu;
+  eng::ObjectRef OBJ_TitleText;
+  eng::ObjectRef OBJ_BestScore;
+  eng::Ref<eng::Text> TXT_BestScore;
+  eng::Ref<eng::Text> TXT_Score;
+  eng::Ref<eng::Text> TXT_Coins;
+  eng::Ref<eng::LayoutBox> Rect_Coins;
+  eng::ObjectRef OBJ_TapGuide;
+  eng::ObjectRef OBJ_GameoverMenu;
+  eng::ObjectRef OBJ_ContinueMenu;
+  eng::ObjectRef OBJ_ContinueAdBtn;
+  eng::ObjectRef OBJ_SkipBtn;
+  eng::Ref<eng::Image> Img_CircleSlider;
+  eng::ObjectRef OBJ_OptionMenu;
+  eng::ObjectRef OBJ_ExitMenu;
+  eng::ObjectRef OBJ_SkinMenu;
+  eng::ObjectRef OBJ_TrackMenu;
+
+  // --- Layout (scene) ---
+  eng::ObjectRef StandardPos;  ///< its world x yields the upper layout offset
+  eng::Ref<eng::LayoutBox> Rect_UpperMainUi;
+  eng::Ref<eng::LayoutBox> Rect_UpperSkinUi;
+  eng::Ref<eng::LayoutBox> Rect_UpperTrackUi;
+  eng::Ref<eng::LayoutBox> Rect_StartBtn;
+
+  // --- Experience, tracks and skins ---
+  int Num_UserLevel = 0;       ///< the player's level ("userLevel")
+  int Num_CurrentUserExp = 0;  ///< all experience earned ("currentUserExp")
+  int Num_OldUserExp = 0;      ///< experience already counted into the bar ("oldUserExp")
+  int Num_NextUserExp = 0;     ///< experience at which the current bar is full
+  int Num_TempScore = 0;       ///< metres shown by the score count-up
+  int Num_CurrentTrack = 0;    ///< chosen track ("track")
+  int Num_RandomTrack = 0;     ///< 1 while tracks are random ("randomtrack")
+  int Num_TempTrack = 0;       ///< the track on show
+  int Num_CurrentSkin = 0;     ///< chosen skin ("selectskin")
+  int Num_RandomSkin = 0;      ///< 1 while skins are random ("randomskin")
+
+  // --- Start-up, music, back key (game/GameMnger.cpp) ---
+  void Start() override;
+  /// Plays music clip Nem from its beginning on AS, replacing what played.
+  void SoundPlay(int Nem);
+  /// Shows the skip control (0.3 s after a crash).
+  void HomeBtnON();
+  /// Timed routine: answers the back key once a frame, by state.
+  eng::Routine BackKey();
+  /// The upper layout offset D = (0.4 - x) * 1000, x the world x of StandardPos.
+  float UpperLayoutOffset() const;
+  void ApplyUpperLayout();
+
+  // --- Run start, speed and score (game/RunFlow.cpp) ---
+  void GameStart();
+  void GameStart2();
+  void TapGuideClose();
+  void ScoreTimerStart();
+  void ScoreTimerStop();
+  eng::Routine ScoreTimer();
+  /// Speed ceiling for a score in metres.
+  static float SpeedCeiling(int score);
+
+  // --- Crash, continue and replay (game/RunFlow.cpp) ---
+  void ReplayCount();
+  eng::Routine ReplayCountTimer();
+  void Continue_Coin();
+  void Continue_Ad();
+  void Continue();
+  void PlayerShieldOff();
+  void Replay();
+  void BoxDelete();
+  void BallPosReset();
+
+  // --- Options and exit (game/Options.cpp) ---
+  void OptionMenuOpen();
+  void OptionMenuClose();
+  void OptionBGM();
+  void OptionSFX();
+  void ExitOpen();
+  void ExitClose();
+  void Exit();
+  void GoReview();
+  void GoCorvella();
+
+  // --- Stage order (field/StageOrder.cpp) ---
+  void NoRandomIdx();
+  void RandomIdx();
+
+  // --- Levels, tracks, skins (progression/) ---
+  eng::Routine UserLevel();
+  void TrackColor();
+  void TrackMenuOpen();
+  void TrackMenuClose();
+  void SkinMenuOpen();
+  void SkinMenuClose();
+  void RandomSkins();
+
+  // --- Helpers shared by the files above ---
+  static void SetActive(const eng::ObjectRef& o, bool active);
+  void SetText(const eng::Ref<eng::Text>& t, const std::string& s);
+  void ShowCoins();
+};
+
+/// The game manager on the main camera of the current scene (nullptr when none).
+GameMnger* FindGameManager();

@@ -1,0 +1,13 @@
+#include "game/GameTypes.h"
+
+#include "engine/core/Reflection.h"
+#include "game/GameMnger.h"
+#include "game/SceneMoveLogo.h"
+#include "presentation/ScreenEdgeMarker.h"
+
+void RegisterGameTypes() {
+  eng::RegisterType<GameMnger>();
+  eng::RegisterType<SceneMoveLogo>();
+  eng::RegisterType<ScreenEdgeMarker>();
+  RegisterFieldTypes();
+}

@@ -1,0 +1,59 @@
+// The option menu (music and effect toggles), the exit confirmation and the store links.
+// Toggles act and save at once; start-up re-applies them at the next launch.
+#include <fmt/format.h>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/platform/Application.h"
+#include "field/BallControl.h"
+#include "game/GameConfig.h"
+#include "game/GameMnger.h"
+#include "save/Keys.h"
+#include "save/SavedValues.h"
+
+void GameMnger::OptionMenuOpen() {
+  GS = GameState::OptionMenu;
+  SetActive(OBJ_OptionMenu, true);
+  SetActive(OBJ_MainMenu, false);
+}
+
+void GameMnger::OptionMenuClose() {
+  GS = GameState::Main;
+  SetActive(OBJ_OptionMenu, false);
+  SetActive(OBJ_MainMenu, true);
+}
+
+void GameMnger::OptionBGM() {
+  // Muting keeps the clip playing silently, so unmuting picks up where it has got to.
+  const bool mute = Num_Bgm == 0;
+  if (eng::AudioSource* music = AS.Get()) music->SetMute(mute);
+  Num_Bgm = mute ? 1 : 0;
+  save::SavedValues::Write(save::keys::Bgm, Num_Bgm);
+  SetActive(OBJ_SoundIMG.at(0), !mute);
+  SetActive(OBJ_SoundIMG.at(1), mute);
+}
+
+void GameMnger::OptionSFX() {
+  const bool mute = Num_Sfx == 0;
+  BallControl* ball = BallC.Get();
+  if (eng::AudioSource* effects = ball ? ball->AS.Get() : nullptr) effects->SetMute(mute);
+  Num_Sfx = mute ? 1 : 0;
+  save::SavedValues::Write(save::keys::Sfx, Num_Sfx);
+  SetActive(OBJ_SoundIMG.at(2), !mute);
+  SetActive(OBJ_SoundIMG.at(3), mute);
+}
+
+void GameMnger::ExitOpen() {
+  GS = GameState::Exit;
+  SetActive(OBJ_ExitMenu, true);  // the main menu stays shown behind it
+}
+
+void GameMnger::ExitClose() {
+  GS = GameState::Main;
+  SetActive(OBJ_ExitMenu, false);
+}
+
+void GameMnger::Exit() { eng::Application::Quit(); }
+
+void GameMnger::GoReview() { eng::Application::OpenLink(GameConfig::StoreLink(GameConfig::Get().packageId)); }
+
+void GameMnger::GoCorvella() { eng::Application::OpenLink(GameConfig::StoreLink(GameConfig::Get().otherPackageId)); }

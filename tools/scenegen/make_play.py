@@ -1,0 +1,52 @@
+"""Writes assets/scenes/Play.json: the main camera with the game manager, the light, the play
+field (play_field.py) and the user interface (play_ui.py). Run from anywhere:
+    python3 tools/scenegen/make_play.py"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from scene import node, comp, write  # noqa: E402
+import play_ui  # noqa: E402
+import play_field  # noqa: E402
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+# Behind and above the ball, looking down the road that streams towards it.
+CAMERA_POSITION = (0, 3.2, 0.5)
+CAMERA_ROTATION = (22, 180, 0)
+CAMERA_FOV = 60
+
+
+def main_camera(templates):
+    gm = comp("GameMnger",
+              AS="Main Camera",
+              Sound=["audio/music_0_menu.wav", "audio/music_1_run.wav"],
+              BallC="Ball",
+              OBJ_Cylinder="Cylinder",
+              OBJ_Ball="Ball",
+              OBJ_BallShieldEff="Ball/ShieldEff",
+              OBJ_StageGroup=["@" + t["name"] for t in templates if t["name"].startswith("StageGroup")],
+              OBJ_GameoverEff="GameoverEff",
+              OBJ_GetcoinEff="GetcoinEff",
+              StandardPos="Main Camera/StandardPos",
+              Num_NextBlockTime=1.0,
+              **play_ui.manager_fields())
+    music = comp("AudioSource", loop=True, volume=0.55)
+    comps = [gm, music]
+    return node("Main Camera", comps, [
+        node("StandardPos", [comp("ScreenEdgeMarker", verticalFov=CAMERA_FOV)]),
+    ], position=CAMERA_POSITION, rotation=CAMERA_ROTATION)
+
+
+def main():
+    templates = play_field.field_templates()
+    scene = {
+        "name": "Play",
+        "templates": templates,
+        "objects": [main_camera(templates)] + play_field.field_objects() + [play_ui.canvas()],
+    }
+    write(os.path.join(ROOT, "assets", "scenes", "Play.json"), scene)
+
+
+if __name__ == "__main__":
+    main()
