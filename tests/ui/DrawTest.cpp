@@ -1,0 +1,252 @@
+// Drawing into an off-screen GLES 3.0 context: Korean text against a reference picture, fills,
+// bars, draw order and overlay labels. Skips itself where no GLES 3.0 context can be made.
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <GLES3/gl3.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Gui.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/LayoutBox.h"
+#include "engine/ui/ProgressBar.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Ui.h"
+
+namespace {
+
+/// RGBA pixels of the target, rows bottom first as GL reads them.
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * w + x) * 4]; }
+  glm::ivec4 Pixel(int x, int y) const {
+    const uint8_t* p = At(x, y);
+    return {p[0], p[1], p[2], p[3]};
+  }
+};
+
+class DrawTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // Keep Mesa's driver loaded to the end so the leak checker does not blame it.
+    for (const char* lib : {"libEGL_mesa.so.0", "libGLESv2.so.2", "libgallium_dri.so"})
+      dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      skipReason = std::string("no video: ") + SDL_GetError();
+      return;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    window = SDL_CreateWindow("ui-test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window) context = SDL_GL_CreateContext(window);
+    if (!context) {
+      skipReason = std::string("no GLES 3.0 context: ") + SDL_GetError();
+      return;
+    }
+    SDL_GL_MakeCurrent(window, context);
+  }
+  static void TearDownTestSuite() {
+    if (context) {
+      eng::Ui::ShutdownGraphics();
+      SDL_GL_DeleteContext(context);
+    }
+    if (window) SDL_DestroyWindow(window);
+    context = nullptr;
+    window = nullptr;
+    SDL_Quit();
+  }
+
+  void SetUp() override {
+    if (!context) GTEST_SKIP() << skipReason;
+    eng::RegisterUiComponents();
+    eng::Scene::SetCurrent(&scene);
+    std::string error;
+    ASSERT_TRUE(eng::Ui::InitGraphics(error)) << error;
+  }
+  void TearDown() override {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (colour) glDeleteRenderbuffers(1, &colour);
+    eng::Scene::SetCurrent(nullptr);
+  }
+
+  /// A canvas on a screen of w x h pixels, drawn into a fresh target of that size.
+  eng::Object* MakeCanvas(int w, int h) {
+    width = w;
+    height = h;
+    eng::Ui::SetScreenSize(w, h);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    eng::Object* c = scene.CreateObject("Canvas");
+    c->AddComponent<eng::Canvas>();
+    return c;
+  }
+
+  eng::Object* Box(eng::Object* parent, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 size, glm::vec2 pos) {
+    eng::Object* o = scene.CreateObject("box", parent);
+    auto* b = o->AddComponent<eng::LayoutBox>();
+    b->anchorMin = anchorMin;
+    b->anchorMax = anchorMax;
+    b->size = size;
+    o->SetLocalPosition({pos, 0});
+    return o;
+  }
+
+  /// Clears to white, draws the UI, reads the target back.
+  Picture DrawAndRead() {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    eng::Ui::Draw(scene, width, height);
+    Picture p;
+    p.w = width;
+    p.h = height;
+    p.rgba.resize(static_cast<size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    return p;
+  }
+
+  static inline SDL_Window* window = nullptr;
+  static inline SDL_GLContext context = nullptr;
+  static inline std::string skipReason;
+  eng::Scene scene{"draw-test"};
+  GLuint fbo = 0, colour = 0;
+  int width = 0, height = 0;
+};
+
+bool Near(glm::ivec4 a, glm::ivec4 b, int tol = 8) {
+  const glm::ivec4 d = glm::abs(a - b);
+  return d.r <= tol && d.g <= tol && d.b <= tol && d.a <= tol;
+}
+
+TEST_F(DrawTest, KoreanTextMatchesItsReferencePicture) {
+  // 360 x 160 pixels: half the reference width, so a 80-unit font is 40 pixels.
+  eng::Object* canvas = MakeCanvas(360, 160);
+  eng::Object* o = Box(canvas, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  auto* text = o->AddComponent<eng::Text>();
+  text->text = "최고 기록";
+  text->fontSize = 80;
+  text->color = {0, 0, 0, 1};
+  text->alignment = eng::TextAnchor::MiddleCenter;
+  const Picture pic = DrawAndRead();
+
+  // Glyph pixels: dark ones, all near the middle.
+  int dark = 0;
+  glm::ivec2 lo{width, height}, hi{0, 0};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (pic.At(x, y)[0] < 128) {
+        ++dark;
+        lo = glm::min(lo, {x, y});
+        hi = glm::max(hi, {x, y});
+      }
+  EXPECT_GT(dark, 600) << "no glyphs drawn";
+  EXPECT_NEAR((lo.x + hi.x) / 2.0, width / 2.0, 6.0);
+  EXPECT_NEAR((lo.y + hi.y) / 2.0, height / 2.0, 8.0);
+  EXPECT_GT(hi.x - lo.x, 120) << "four syllables and a space at 40 px";
+  EXPECT_LT(hi.y - lo.y, 48);
+
+  const std::string out = std::string(SPINDREL_UI_OUTPUT_DIR) + "/korean_text.png";
+  stbi_flip_vertically_on_write(1);
+  ASSERT_TRUE(stbi_write_png(out.c_str(), width, height, 4, pic.rgba.data(), width * 4));
+
+  const std::string ref = std::string(SPINDREL_UI_REFERENCE_DIR) + "/korean_text.png";
+  if (std::getenv("SPINDREL_UPDATE_REFERENCE")) std::filesystem::copy_file(out, ref, std::filesystem::copy_options::overwrite_existing);
+  int rw = 0, rh = 0, rc = 0;
+  stbi_set_flip_vertically_on_load(1);
+  unsigned char* refPixels = stbi_load(ref.c_str(), &rw, &rh, &rc, 4);
+  ASSERT_NE(refPixels, nullptr) << "no reference picture " << ref << " (SPINDREL_UPDATE_REFERENCE=1 writes it)";
+  ASSERT_EQ(rw, width);
+  ASSERT_EQ(rh, height);
+  // Tolerance for rasteriser and font-hinting differences: small average, few strong misses.
+  double sum = 0;
+  int strong = 0;
+  for (size_t i = 0; i < pic.rgba.size(); ++i) {
+    const int d = std::abs(static_cast<int>(pic.rgba[i]) - refPixels[i]);
+    sum += d;
+    if (d > 96) ++strong;
+  }
+  stbi_image_free(refPixels);
+  EXPECT_LT(sum / static_cast<double>(pic.rgba.size()), 2.0) << "compare " << out << " with " << ref;
+  EXPECT_LT(strong, 200) << "compare " << out << " with " << ref;
+}
+
+TEST_F(DrawTest, FillsBarsOrderAndOverlayLabels) {
+  eng::Object* canvas = MakeCanvas(360, 640);  // scale 0.5
+  // A bar across the bottom, half full: red over blue.
+  auto* bar = Box(canvas, {0, 0}, {1, 0}, {0, 100}, {0, 100})->AddComponent<eng::ProgressBar>();
+  bar->backgroundColor = {0, 0, 1, 1};
+  bar->fillColor = {1, 0, 0, 1};
+  bar->SetMax(80);
+  bar->SetValue(40);
+  // A quarter of a ring from the top, clockwise, in a 400-unit square at the centre.
+  auto* ring = Box(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 400}, {0, 0})->AddComponent<eng::Image>();
+  ring->color = {0, 0.5f, 0, 1};
+  ring->fillMethod = eng::FillMethod::Radial360;
+  ring->fillOrigin = 2;
+  ring->SetFill(0.25f);
+  // Two overlapping squares near the top: the later one is drawn over the earlier.
+  Box(canvas, {0.5f, 1}, {0.5f, 1}, {200, 200}, {-50, -300})->AddComponent<eng::Image>()->color = {1, 1, 0, 1};
+  Box(canvas, {0.5f, 1}, {0.5f, 1}, {200, 200}, {50, -300})->AddComponent<eng::Image>()->color = {1, 0, 1, 1};
+  // An inactive image covering everything draws nothing.
+  eng::Object* hidden = Box(canvas, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  hidden->AddComponent<eng::Image>()->color = {0, 0, 0, 1};
+  hidden->SetActive(false);
+  // An overlay label at the top-left, as the frame-rate line is written (origin top-left).
+  eng::GuiStyle style;
+  style.fontSize = 25;
+  style.color = {0, 1, 1, 1};
+  eng::Gui::Label({0, 0, 360, 25}, "16.7ms (60.0) //worst : 60.0", style);
+
+  const Picture pic = DrawAndRead();
+  stbi_flip_vertically_on_write(1);
+  const std::string out = std::string(SPINDREL_UI_OUTPUT_DIR) + "/fills.png";
+  EXPECT_TRUE(stbi_write_png(out.c_str(), width, height, 4, pic.rgba.data(), width * 4));
+  const glm::ivec4 red{255, 0, 0, 255}, blue{0, 0, 255, 255}, green{0, 128, 0, 255}, white{255, 255, 255, 255};
+  // Bar: centred 100 units up, so y 25..75 pixels; fill to x 180.
+  EXPECT_TRUE(Near(pic.Pixel(90, 50), red));
+  EXPECT_TRUE(Near(pic.Pixel(270, 50), blue));
+  EXPECT_TRUE(Near(pic.Pixel(90, 80), white));
+  // Ring: centre (180, 320), 200 pixels square; upper-right quadrant filled only.
+  EXPECT_TRUE(Near(pic.Pixel(230, 370), green));
+  EXPECT_TRUE(Near(pic.Pixel(130, 370), white));
+  EXPECT_TRUE(Near(pic.Pixel(230, 270), white));
+  // Squares: overlap at x 180 (between their centres 155 and 205), y 490.
+  EXPECT_TRUE(Near(pic.Pixel(180, 490), {255, 0, 255, 255}));
+  EXPECT_TRUE(Near(pic.Pixel(120, 490), {255, 255, 0, 255}));
+  // Label: cyan pixels in the top rows; descenders may hang a little below the 25-pixel
+  // rectangle (nothing is clipped), but no further.
+  int cyanTop = 0, cyanBelow = 0;
+  for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y) {
+      const glm::ivec4 p = pic.Pixel(x, y);
+      if (p.r >= 100 || p.g <= 200 || p.b <= 200) continue;
+      if (y >= height - 25) ++cyanTop;
+      else if (y < height - 25 - 8) ++cyanBelow;
+    }
+  EXPECT_GT(cyanTop, 100);
+  EXPECT_EQ(cyanBelow, 0);
+  EXPECT_TRUE(eng::Gui::Queued().empty()) << "labels are drawn once";
+}
+
+}  // namespace
