@@ -84,19 +84,14 @@ float Wrap360(float deg) {
 
 glm::vec3 EulerFromQuat(const glm::quat& qIn) {
   const glm::mat3 m = glm::mat3_cast(glm::normalize(qIn));
-  // m = Ry * Rx * Rz; m[col][row].
-  const float sx = -m[2][1];
-  float x, y, z;
-  if (std::abs(sx) < 0.9999f) {
-    x = std::asin(std::clamp(sx, -1.0f, 1.0f));
-    y = std::atan2(m[2][0], m[2][2]);
-    z = std::atan2(m[0][1], m[1][1]);
-  } else {
-    // Gimbal lock: fold z into y.
-    x = sx > 0 ? glm::half_pi<float>() : -glm::half_pi<float>();
-    y = std::atan2(-m[0][2], m[0][0]);
-    z = 0.0f;
-  }
+  // m = Ry * Rx * Rz; m[col][row]. z comes from the row (cx sz, cx cz, -sx); y then from the
+  // large entries of m * Rz^-1 = Ry * Rx, so it stays exact near x = +-90 where z is ill-defined
+  // (and at the lock itself z is 0 and the whole turn about the vertical goes into y).
+  const float cx = std::sqrt(m[0][1] * m[0][1] + m[1][1] * m[1][1]);
+  const float x = std::atan2(-m[2][1], cx);
+  const float z = cx > 1e-5f ? std::atan2(m[0][1], m[1][1]) : 0.0f;
+  const float cz = std::cos(z), sz = std::sin(z);
+  const float y = std::atan2(m[1][2] * sz - m[0][2] * cz, m[0][0] * cz - m[1][0] * sz);
   return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
 }
 
