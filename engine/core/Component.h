@@ -5,7 +5,7 @@
 //   Start      once, before the component's first Update (in the frame's start phase, by execution order)
 //   Update     every frame while effectively enabled
 //   OnDisable  each time it stops being effectively enabled (and before OnDestroy)
-//   OnDestroy  once, when its object is destroyed
+//   OnDestroy  once, when its object is destroyed (only if it woke: never for template prototypes)
 // Each type declares its fields and operations once (see Reflection.h) with ENG_COMPONENT.
 #include <cstdint>
 #include <string>

@@ -143,7 +143,7 @@ void Scene::DestroyTree(Object* obj) {
     for (auto& c : o->components_) {
       c->destroyed_ = true;
       ++c->epoch_;
-      c->OnDestroy();
+      if (c->awoken_) c->OnDestroy();  // never woke (inactive, template prototype): nothing to undo
     }
   updateListHasHoles_ = true;
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
