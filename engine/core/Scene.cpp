@@ -11,6 +11,9 @@ namespace eng {
 
 namespace {
 Scene* gCurrent = nullptr;
+// A delayed destroy within this much of its due time counts as due: the same tolerance as
+// routine waits and delayed calls, so all three land on one frame whatever the time scale.
+constexpr double kTimeEpsilon = 1e-5;
 
 bool UpdateBefore(const Component* a, const Component* b, uint64_t sa, uint64_t sb) {
   const int oa = a->Type().executionOrder, ob = b->Type().executionOrder;
@@ -79,9 +82,13 @@ Object* Scene::Instantiate(const Object& templ, Object* parent) {
 }
 
 Object* Scene::Instantiate(const Object& templ, const glm::vec3& position, const glm::quat& rotation, Object* parent) {
-  Object* o = Instantiate(templ, parent);
-  if (o) o->SetPositionAndRotation(position, rotation);
-  return o;
+  if (!templ.Plan()) {
+    log::Error("Instantiate: '{}' is not a template (only templates of the scene file can be copied)", templ.Name());
+    return nullptr;
+  }
+  // Placed before it wakes, so Awake and OnEnable already see where it is.
+  const Pose pose{position, rotation};
+  return BuildAt(*templ.Plan(), parent, &pose);
 }
 
 void Scene::OnComponentAdded(Component& c) {
