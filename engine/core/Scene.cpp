@@ -226,7 +226,7 @@ void Scene::EndOfFrame() {
   if (!pendingDestroy_.empty()) {
     std::vector<PendingDestroy> due;
     std::vector<PendingDestroy> later;
-    for (const auto& p : pendingDestroy_) (p.due <= now_ ? due : later).push_back(p);
+    for (const auto& p : pendingDestroy_) (p.due <= now_ + kTimeEpsilon ? due : later).push_back(p);
     pendingDestroy_ = std::move(later);
     for (const auto& p : due)
       if (Object* o = detail::ObjectTable::Get(p.id); o && !o->destroying_) DestroyNow(o);

@@ -42,6 +42,9 @@ class Scene {
   /// Builds a plan's objects under parent (used by the loader); asTemplate parks them as
   /// hidden prototypes.
   Object* Build(const TemplatePlan& plan, Object* parent, bool asTemplate);
+  /// Builds the hidden prototypes of a scene's templates; their fields may refer to any of them
+  /// ("@Name"), whatever the order.
+  void BuildTemplates(const std::vector<std::shared_ptr<TemplatePlan>>& plans);
 
   // --- Destroying ---
   /// Destroys the object and everything below it at the end of this frame.
@@ -83,6 +86,15 @@ class Scene {
  private:
   friend class Object;
   Object* NewObject(std::string name, Object* parent, bool activeSelf, bool isTemplate);
+  struct Pose {
+    glm::vec3 position;
+    glm::quat rotation;
+  };
+  // Build's steps: make the objects and components, wire the fields, wake them up. A pose, when
+  // given, is the plan root's world pose, set before anything wakes.
+  std::vector<Object*> MakeObjects(const TemplatePlan& plan, Object* parent, bool asTemplate);
+  void WireFields(const TemplatePlan& plan, const std::vector<Object*>& made);
+  Object* BuildAt(const TemplatePlan& plan, Object* parent, const Pose* pose);
   void DestroyNow(Object* obj);
   void DestroyTree(Object* obj);
 

@@ -409,9 +409,8 @@ std::shared_ptr<ScenePlan> CompileSceneFile(const std::string& path, LoadError& 
 
 // --- Building (a Scene member, kept here beside the plans it reads) ---
 
-Object* Scene::Build(const TemplatePlan& plan, Object* parent, bool asTemplate) {
+std::vector<Object*> Scene::MakeObjects(const TemplatePlan& plan, Object* parent, bool asTemplate) {
   std::vector<Object*> made(plan.objects.size(), nullptr);
-  std::vector<Object*> roots;
   for (size_t i = 0; i < plan.objects.size(); ++i) {
     const ObjectPlan& p = plan.objects[i];
     Object* under = p.parent < 0 ? parent : made[p.parent];
@@ -422,13 +421,17 @@ Object* Scene::Build(const TemplatePlan& plan, Object* parent, bool asTemplate) 
     o->localScale_ = p.scale;
     if (i == 0 && plan.isTemplate) o->plan_ = &plan;
     made[i] = o;
-    if (p.parent < 0) roots.push_back(o);
   }
   for (size_t i = 0; i < plan.objects.size(); ++i)
     for (const auto& cp : plan.objects[i].components) {
       Component* c = made[i]->AddComponent(*cp.type);
       c->enabled_ = cp.enabled;
     }
+  if (asTemplate && !made.empty()) templateByName_.emplace_back(plan.name, made[0]);
+  return made;
+}
+
+void Scene::WireFields(const TemplatePlan& plan, const std::vector<Object*>& made) {
   BuildContext ctx(plan, made, *this);
   for (size_t i = 0; i < plan.objects.size(); ++i) {
     const auto& comps = made[i]->components_;
@@ -442,12 +445,30 @@ Object* Scene::Build(const TemplatePlan& plan, Object* parent, bool asTemplate) 
       }
     }
   }
-  if (asTemplate) {
-    if (!made.empty()) templateByName_.emplace_back(plan.name, made[0]);
-  } else {
-    for (Object* r : roots) r->UpdateActiveInHierarchy(parent ? parent->activeInHierarchy_ : true);
-  }
+}
+
+Object* Scene::BuildAt(const TemplatePlan& plan, Object* parent, const Pose* pose) {
+  const std::vector<Object*> made = MakeObjects(plan, parent, false);
+  WireFields(plan, made);
+  if (made.empty()) return nullptr;
+  if (pose) made[0]->SetPositionAndRotation(pose->position, pose->rotation);
+  for (size_t i = 0; i < plan.objects.size(); ++i)
+    if (plan.objects[i].parent < 0) made[i]->UpdateActiveInHierarchy(parent ? parent->activeInHierarchy_ : true);
+  return made[0];
+}
+
+Object* Scene::Build(const TemplatePlan& plan, Object* parent, bool asTemplate) {
+  if (!asTemplate) return BuildAt(plan, parent, nullptr);
+  const std::vector<Object*> made = MakeObjects(plan, parent, true);
+  WireFields(plan, made);
   return made.empty() ? nullptr : made[0];
+}
+
+void Scene::BuildTemplates(const std::vector<std::shared_ptr<TemplatePlan>>& plans) {
+  // Every prototype exists before any is wired, so "@Name" finds templates built after it.
+  std::vector<std::vector<Object*>> made;
+  for (const auto& t : plans) made.push_back(MakeObjects(*t, nullptr, true));
+  for (size_t i = 0; i < plans.size(); ++i) WireFields(*plans[i], made[i]);
 }
 
 // --- Scene manager ---
@@ -496,7 +517,7 @@ bool SceneManager::LoadNow(const std::string& name) {
   M().current = std::make_unique<Scene>(plan->name);
   Scene* scene = M().current.get();
   Scene::SetCurrent(scene);
-  for (const auto& t : plan->templates) scene->Build(*t, nullptr, true);
+  scene->BuildTemplates(plan->templates);
   scene->Build(plan->objects, nullptr, false);
   return true;
 }
