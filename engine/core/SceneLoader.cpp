@@ -57,9 +57,11 @@ struct Compiler {
   bool Expand(TemplatePlan& plan, const TemplatePlan& used, int parent, const std::string& parentPath,
               const json& node, const std::string& where) {
     const int base = static_cast<int>(plan.objects.size());
+    // A template's own root has the empty path, also when it is made by "use".
+    const std::string rootPath =
+        parent < 0 && plan.isTemplate ? std::string() : JoinPath(parentPath, node.value("name", used.objects[0].name));
     for (size_t i = 0; i < used.objects.size(); ++i) {
       ObjectPlan o = used.objects[i];
-      const std::string rootPath = JoinPath(parentPath, node.value("name", used.objects[0].name));
       o.parent = o.parent < 0 ? parent : o.parent + base;
       o.path = JoinPath(rootPath, o.path);
       for (auto& c : o.components) c.scope = JoinPath(rootPath, c.scope);
