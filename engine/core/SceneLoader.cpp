@@ -18,6 +18,13 @@ using json = nlohmann::json;
 
 namespace {
 
+// A key as a JSON pointer step: "~" is written "~0" and "/" is written "~1".
+std::string Key(const std::string& key) {
+  std::string out;
+  for (char c : key) out += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
+  return out;
+}
+
 std::string JoinPath(const std::string& scope, const std::string& path) {
   if (path.empty() || path == ".") return scope;
   if (scope.empty()) return path;
@@ -28,6 +35,7 @@ struct Compiler {
   std::string file;
   LoadError* error = nullptr;
   std::map<std::string, const json*> templateNodes;
+  std::map<std::string, std::string> templatePlace;  ///< JSON pointer of each template's node
   std::map<std::string, std::shared_ptr<TemplatePlan>> compiledTemplates;
   std::set<std::string> compiling;
   std::vector<std::string> templateOrder;
@@ -108,6 +116,11 @@ struct Compiler {
     int index;
     if (auto use = node.find("use"); use != node.end()) {
       if (!use->is_string()) return Fail(where + "/use", "expected a template name (text)");
+      if (auto n = node.find("name"); n != node.end()) {
+        if (!n->is_string() || n->get<std::string>().empty()) return Fail(where + "/name", "expected a non-empty name (text)");
+        if (n->get<std::string>().find('/') != std::string::npos)
+          return Fail(where + "/name", "an object name cannot contain '/'");
+      }
       const TemplatePlan* used = GetTemplate(use->get<std::string>(), where + "/use");
       if (!used) return false;
       index = static_cast<int>(plan.objects.size());
@@ -151,7 +164,7 @@ struct Compiler {
             continue;
           }
           const FieldInfo* f = type->FindField(it.key());
-          if (!f) return Fail(cw + "/" + it.key(), "component " + type->name + " has no field '" + it.key() + "'");
+          if (!f) return Fail(cw + "/" + Key(it.key()), "component " + type->name + " has no field '" + it.key() + "'");
           if (f->readOnly) return Fail(cw + "/" + it.key(), "field '" + it.key() + "' of " + type->name + " is read-only");
           cp.fields.emplace_back(f, *it);
         }
@@ -191,7 +204,7 @@ struct Compiler {
     plan->name = name;
     plan->file = file;
     plan->isTemplate = true;
-    if (!CompileNode(*plan, *node->second, -1, "", "/templates/" + name)) return nullptr;
+    if (!CompileNode(*plan, *node->second, -1, "", templatePlace[name])) return nullptr;
     compiling.erase(name);
     compiledTemplates[name] = plan;
     templateOrder.push_back(name);
@@ -349,7 +362,7 @@ std::shared_ptr<ScenePlan> CompileScene(const std::string& text, const std::stri
   }
   for (auto it = doc.begin(); it != doc.end(); ++it)
     if (it.key() != "name" && it.key() != "templates" && it.key() != "objects") {
-      cc.Fail("/" + it.key(), "unknown key '" + it.key() + "' in a scene file");
+      cc.Fail("/" + Key(it.key()), "unknown key '" + it.key() + "' in a scene file");
       return nullptr;
     }
   auto plan = std::make_shared<ScenePlan>();
