@@ -111,7 +111,7 @@ struct Compiler {
     static const std::set<std::string> known = {"name", "active", "layer", "position", "rotation",
                                                 "scale", "components", "children", "use"};
     for (auto it = node.begin(); it != node.end(); ++it)
-      if (!known.count(it.key())) return Fail(where + "/" + it.key(), "unknown key '" + it.key() + "' in an object");
+      if (!known.count(it.key())) return Fail(where + "/" + Key(it.key()), "unknown key '" + it.key() + "' in an object");
 
     int index;
     if (auto use = node.find("use"); use != node.end()) {
@@ -367,7 +367,7 @@ std::shared_ptr<ScenePlan> CompileScene(const std::string& text, const std::stri
     }
   auto plan = std::make_shared<ScenePlan>();
   plan->file = file;
-  plan->name = doc.value("name", std::string());
+  if (auto n = doc.find("name"); n != doc.end() && n->is_string()) plan->name = n->get<std::string>();
   if (plan->name.empty()) {
     cc.Fail("/name", "a scene needs a \"name\"");
     return nullptr;
@@ -389,9 +389,10 @@ std::shared_ptr<ScenePlan> CompileScene(const std::string& text, const std::stri
         return nullptr;
       }
       cc.templateNodes[name] = &n;
+      cc.templatePlace[name] = "/templates/" + std::to_string(i);
     }
     for (const auto& [name, node] : cc.templateNodes)
-      if (!cc.GetTemplate(name, "/templates/" + name)) return nullptr;
+      if (!cc.GetTemplate(name, cc.templatePlace[name])) return nullptr;
   }
   plan->objects.name = plan->name;
   plan->objects.file = file;
