@@ -88,7 +88,8 @@ void Invoke::RunDue() {
     const OpInfo* op = it->op;
     op->Call(*owner);
   }
-  pending.erase(std::remove_if(pending.begin(), pending.end(), [](const Call& c) { return c.cancelled; }), pending.end());
+  // Calls whose owner is gone go too, not only the cancelled ones.
+  pending.erase(std::remove_if(pending.begin(), pending.end(), [](const Call& c) { return !Alive(c); }), pending.end());
 }
 
 void Invoke::Clear() { S().pending.clear(); }
