@@ -30,6 +30,7 @@ std::vector<std::string> SplitWords(const std::string& line, std::string& error)
   std::vector<std::string> words;
   std::string cur;
   bool inQuotes = false, have = false;
+  int parens = 0;  // a vector "(1, 2, 3)" is one word
   for (char c : line) {
     if (inQuotes) {
       if (c == '"') inQuotes = false;
@@ -37,7 +38,10 @@ std::vector<std::string> SplitWords(const std::string& line, std::string& error)
     } else if (c == '"') {
       inQuotes = true;
       have = true;
-    } else if (c == ' ' || c == '\t' || c == '\r') {
+    } else if (c == '(' || c == ')') {
+      parens += c == '(' ? 1 : -1;
+      cur += c;
+    } else if ((c == ' ' || c == '\t' || c == '\r') && parens <= 0) {
       if (have || !cur.empty()) words.push_back(cur);
       cur.clear();
       have = false;
