@@ -23,8 +23,10 @@ bool sdlAudioStarted = false;
 }  // namespace
 
 State& S() {
-  static State s;
-  return s;
+  // Never destroyed: clips cached by Assets may be freed during static destruction, after
+  // anything of ours would have been.
+  static State* s = new State();
+  return *s;
 }
 
 int AcquireChannel() {

@@ -37,7 +37,9 @@ inline void Put32(std::vector<uint8_t>& b, uint32_t v) {
   Put16(b, v & 0xFFFF);
   Put16(b, v >> 16);
 }
-inline void PutTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+inline void PutTag(std::vector<uint8_t>& b, const char* tag) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i]));  // (insert trips a g++ 12 false warning)
+}
 
 struct WavSpec {
   int rate = kRate;
@@ -66,7 +68,7 @@ std::vector<uint8_t> MakeWav(const WavSpec& spec, size_t frames, F sample) {
   if (spec.listChunk) {
     PutTag(b, "LIST");
     Put32(b, 5);
-    b.insert(b.end(), {'I', 'N', 'F', 'O', 'x', 0});  // 5 bytes and a pad byte
+    for (uint8_t c : {'I', 'N', 'F', 'O', 'x', '\0'}) b.push_back(c);  // 5 bytes and a pad byte
   }
   PutTag(b, "data");
   Put32(b, dataBytes);

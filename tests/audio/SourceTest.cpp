@@ -9,6 +9,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneLoader.h"
 #include "engine/time/Time.h"
 
 namespace {
@@ -173,6 +174,33 @@ TEST_F(HeadlessSource, ScenarioOperationsAndFieldsByName) {
   EXPECT_EQ(Read("clip"), "none");
   src_->Play();
   EXPECT_FALSE(src_->IsPlaying());
+}
+
+TEST_F(HeadlessSource, SceneWiresTheSourceAndRefusesAClipThatDoesNotLoad) {
+  const char* scene = R"({"name": "Sound", "objects": [{"name": "Music", "components": [
+      {"type": "AudioSource", "clip": "one.wav", "loop": true, "volume": 0.5, "mute": true, "playOnAwake": true}]}]})";
+  eng::LoadError err;
+  auto plan = eng::CompileScene(scene, "Sound.json", err);
+  ASSERT_TRUE(plan) << err.Message();
+  eng::SceneManager::AddPlan(plan);
+  ASSERT_TRUE(eng::SceneManager::LoadNow("Sound"));
+  auto* music = eng::Scene::Current()->Find("Music")->GetComponent<AudioSource>();
+  ASSERT_TRUE(music);
+  EXPECT_EQ(music->Clip().path, "one.wav");
+  EXPECT_TRUE(music->Loop());
+  EXPECT_EQ(music->Volume(), 0.5f);
+  EXPECT_TRUE(music->IsPlaying());  // muted, yet playing
+  Frames(300);
+  EXPECT_TRUE(music->IsPlaying());
+  eng::SceneManager::Unload();
+  eng::SceneManager::ClearPlans();
+
+  const char* bad = R"({"name": "Bad", "objects": [{"name": "Music", "components": [
+      {"type": "AudioSource", "clip": "audio/nothing.wav"}]}]})";
+  EXPECT_FALSE(eng::CompileScene(bad, "Bad.json", err));
+  EXPECT_EQ(err.file, "Bad.json");
+  EXPECT_NE(err.where.find("/objects/0/components/0"), std::string::npos) << err.Message();
+  EXPECT_NE(err.reason.find("audio/nothing.wav"), std::string::npos) << err.Message();
 }
 
 }  // namespace
