@@ -24,12 +24,13 @@ struct Entry {
   uint32_t name = 0;
   Routine::Handle handle;
   bool stopped = false;
+  bool executing = false;  ///< its body is on the stack (perhaps below a routine it started)
 };
 
 struct Scheduler {
   std::vector<std::unique_ptr<Entry>> entries;
   std::unordered_map<std::string, uint32_t> names;
-  Entry* running = nullptr;
+  int depth = 0;  ///< routine bodies on the stack
   bool dirty = false;
 
   uint32_t Intern(std::string_view n) {
@@ -52,18 +53,19 @@ struct Scheduler {
     if (e.stopped) return;
     e.stopped = true;
     dirty = true;
-    if (&e != running && e.handle) {
+    if (!e.executing && e.handle) {  // a running body is ended by Step once it suspends
       e.handle.destroy();
       e.handle = {};
     }
   }
   // Runs one step of e; ends it when its body returned or its owner stopped being live.
   void Step(Entry& e) {
-    Entry* outer = running;
-    running = &e;
     e.handle.promise().waitKind = 0;
+    e.executing = true;
+    ++depth;
     e.handle.resume();
-    running = outer;
+    --depth;
+    e.executing = false;
     if (e.stopped || e.handle.done() || !OwnerLive(e)) {
       e.stopped = false;  // let Kill destroy the frame now that it is suspended
       Kill(e);
@@ -74,7 +76,7 @@ struct Scheduler {
     }
   }
   void Compact() {
-    if (!dirty || running) return;
+    if (!dirty || depth > 0) return;
     entries.erase(std::remove_if(entries.begin(), entries.end(), [](const auto& e) { return e->stopped; }), entries.end());
     dirty = false;
   }

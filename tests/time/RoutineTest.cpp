@@ -87,6 +87,24 @@ eng::Routine StartsAnother(Runner* owner, Probe* outer, Probe* inner) {
   ++outer->steps;
 }
 
+eng::Routine StopsByName(const char* name, Probe* p) {
+  ++p->steps;
+  eng::Routines::StopAll(name);
+  ++p->steps;
+  co_await eng::NextFrame();
+  ++p->steps;
+}
+
+// Starts a routine that, in its first step, stops this one by name: this one is still running
+// (further up the stack) when it is stopped.
+eng::Routine StartsItsStopper(Runner* owner, Probe* outer, Probe* inner) {
+  ++outer->steps;
+  eng::Routines::Start(*owner, "Stopper", StopsByName("Starter", inner));
+  ++outer->steps;
+  co_await eng::NextFrame();
+  ++outer->steps;
+}
+
 using RoutineTest = timetest::FrameTest;
 
 TEST_F(RoutineTest, OneSecondWaitResumesSixtyFramesLater) {
@@ -206,6 +224,20 @@ TEST_F(RoutineTest, ARoutineCanStopItselfByName) {
   EXPECT_EQ(p.steps, 3) << "it runs on to its next wait and ends there";
   EXPECT_EQ(q.steps, 1) << "the other instance under the name stopped too";
   EXPECT_EQ(eng::Routines::Count("Self"), 0);
+}
+
+TEST_F(RoutineTest, ARoutineStoppedFromARoutineItStartedEndsAtItsNextWait) {
+  Runner* r = NewRunner("R");
+  Probe outer, inner;
+  eng::Routines::Start(*r, "Starter", StartsItsStopper(r, &outer, &inner));
+  EXPECT_EQ(outer.steps, 2) << "it runs on to its next wait and ends there";
+  EXPECT_EQ(inner.steps, 2);
+  EXPECT_EQ(eng::Routines::Count("Starter"), 0);
+  EXPECT_EQ(eng::Routines::Count("Stopper"), 1);
+  Frames(2);
+  EXPECT_EQ(outer.steps, 2);
+  EXPECT_EQ(inner.steps, 3);
+  EXPECT_EQ(eng::Routines::Total(), 0);
 }
 
 TEST_F(RoutineTest, EndWhenTheObjectIsDisabledAndStayEnded) {
