@@ -128,4 +128,36 @@ TEST_F(DiskAudio, MutedMusicKeepsItsPlace) {
     EXPECT_NEAR(left[first + k] - left[first], 60000.0 * k / n, 2.0) << k;
 }
 
+TEST_F(DiskAudio, PauseAllHoldsTheMixAndResumesWhereItWas) {
+  constexpr double kSeconds = 60.0;
+  const size_t n = static_cast<size_t>(kSeconds * kRate);
+  WriteFile(dir_ / "ramp.wav",
+            MakeWav({}, n, [n](size_t i) { return (-30000.0 + 60000.0 * static_cast<double>(i) / n) / 32767.0; }));
+  src_.SetClipPath("ramp.wav");
+  AudioSource held;  // paused on its own before focus is lost: must stay quiet after it returns
+  held.SetClipPath("ramp.wav");
+  held.Play();
+  held.Pause();
+  src_.Play();
+  MixUntil(WrittenFrames(), kRate / 2);
+  eng::Audio::PauseAll(true);
+  MixUntil(WrittenFrames(), kRate);
+  eng::Audio::PauseAll(false);
+  MixUntil(WrittenFrames(), kRate / 2);
+  const auto left = Finish();
+
+  // Sound, then a silent stretch while paused, then the same ramp again from where it stopped.
+  size_t start = 0;
+  while (start < left.size() && left[start] == 0) ++start;
+  size_t gap = start;
+  while (gap < left.size() && left[gap] != 0) ++gap;
+  size_t resume = gap;
+  while (resume < left.size() && left[resume] == 0) ++resume;
+  ASSERT_LT(resume + kRate / 4, left.size()) << "nothing was heard after resuming";
+  EXPECT_GT(resume - gap, static_cast<size_t>(kRate / 2)) << "the mix went on while paused";
+  EXPECT_NEAR(left[resume], left[gap - 1], 2.0) << "resumed somewhere else";
+  for (size_t k = 1; k < static_cast<size_t>(kRate / 4); k += 997)
+    EXPECT_NEAR(left[resume + k] - left[resume], 60000.0 * k / n, 2.0) << "the held source joined in";
+}
+
 }  // namespace

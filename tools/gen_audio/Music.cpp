@@ -16,7 +16,7 @@ Samples EPiano(double hz, double held) {
   for (size_t i = 0; i < s.size(); ++i) {
     const double t = i * kDt;
     const double body = 0.6 * a.Sine(hz) + 0.4 * b.Sine(hz * 1.0015);
-    const double x = body + 0.25 * tine.Sine(2.0 * hz) * std::exp(-t / 0.18) + 0.06 * bark.Sine(3.0 * hz) * std::exp(-t / 0.05);
+    const double x = body + 0.3 * tine.Sine(2.0 * hz) * std::exp(-t / 0.2) + 0.06 * bark.Sine(3.0 * hz) * std::exp(-t / 0.05);
     s[i] = static_cast<float>(x * std::exp(-t / 1.1) * Adsr(t, held, 0.004, 0.1, 1.0, release));
   }
   return s;
@@ -244,9 +244,9 @@ Samples MenuLoop() {
     bass.Add(SoftBass(MidiHz(c.bass), 0.9 * beat), g.At(bar, 3), 0.8);
     for (int b = 0; b < 4; ++b) {
       if (b % 2 == 0) drums.Add(Kick(0.05, rng), g.At(bar, b), 0.5);
-      else drums.Add(Snap(rng), g.At(bar, b), 0.2);
-      drums.Add(Shaker(rng), g.At(bar, b), 0.1);
-      drums.Add(Shaker(rng), g.At(bar, b + 0.5), 0.16);
+      else drums.Add(Snap(rng), g.At(bar, b), 0.25);
+      drums.Add(Shaker(rng), g.At(bar, b), 0.18);
+      drums.Add(Shaker(rng), g.At(bar, b + 0.5), 0.28);
     }
   }
   for (const Note& m : melody) lead.Add(Flute(MidiHz(m.midi), m.len * beat * 0.92, rng), g.At(m.bar, m.beat));
@@ -259,7 +259,7 @@ Samples MenuLoop() {
   mix.Add(lead, 0.3);
   mix.Add(bass, 0.3);
   mix.Add(drums, 0.5);
-  Master(mix.s, 6000.0, 0.6);
+  Master(mix.s, 8000.0, 0.6);
   return mix.s;
 }
 
@@ -309,7 +309,7 @@ Samples RunLoop() {
     for (int b = 0; b < 4; ++b) {
       drums.Add(Kick(0.15, rng), g.At(bar, b), 0.9);
       if (b % 2 == 1) drums.Add(Clap(rng), g.At(bar, b), 0.45);
-      drums.Add(Hat(0.025, rng), g.At(bar, b + 0.5), 0.35);
+      drums.Add(Hat(0.025, rng), g.At(bar, b + 0.5), 0.45);
       drums.Add(Hat(0.015, rng), g.At(bar, b + 0.25), 0.1);
       drums.Add(Hat(0.015, rng), g.At(bar, b + 0.75), 0.1);
     }
