@@ -103,6 +103,15 @@ TEST_F(LifecycleTest, ActivationOfAnAncestorReachesEveryLevel) {
   EXPECT_EQ(TakeEvents(), (Lines{"C.Start", "A.Update", "B.Update", "C.Update"}));
   a->SetActive(true);  // no change, no callbacks
   EXPECT_TRUE(TakeEvents().empty());
+
+  // Re-parenting under an inactive object switches off, and back on when it comes back.
+  eng::Object* off = scene.CreateObject("Off");
+  off->SetActive(false);
+  eng::Object* b = scene.Find("A/B");
+  b->SetParent(off);
+  EXPECT_EQ(TakeEvents(), (Lines{"B.OnDisable"}));
+  b->SetParent(a);
+  EXPECT_EQ(TakeEvents(), (Lines{"B.OnEnable"}));
 }
 
 TEST_F(LifecycleTest, DisabledComponentStartsWhenFirstEnabled) {
