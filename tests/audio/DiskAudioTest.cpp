@@ -92,14 +92,30 @@ TEST_F(DiskAudio, EffectIsHeardAndMutedEffectIsNot) {
   EXPECT_GT(PeakOf(left, mutedEnd), 10000) << "the coin effect must be audible";
 }
 
+// A looping clip of 60 s that rises from 1000 to 31000: every sample tells how far into the
+// clip it was, and none is silent. (The disk driver mixes ~300x faster than real time, so a
+// slow test thread may see it wrap: everything below is counted modulo its length.)
+struct Ramp {
+  static constexpr double kLow = 1000.0, kHigh = 31000.0;
+  size_t n = static_cast<size_t>(60.0 * kRate);
+  double Value(double pos) const { return kLow + (kHigh - kLow) * std::fmod(pos, static_cast<double>(n)) / n; }
+  double Pos(int16_t value) const { return (value - kLow) / (kHigh - kLow) * n; }
+  void Write(const fs::path& path) const {
+    WriteFile(path, MakeWav({}, n, [this](size_t i) { return Value(static_cast<double>(i)) / 32767.0; }));
+  }
+  /// Frames from a to b going forward round the loop.
+  size_t Ahead(double a, double b) const {
+    const double d = std::fmod(b - a, static_cast<double>(n));
+    return static_cast<size_t>(d < 0 ? d + n : d);
+  }
+};
+
 TEST_F(DiskAudio, MutedMusicKeepsItsPlace) {
-  // A 60 s ramp from -30000 to +30000: every sample tells how far into the clip it was.
-  constexpr double kSeconds = 60.0;
-  const size_t n = static_cast<size_t>(kSeconds * kRate);
-  WriteFile(dir_ / "ramp.wav",
-            MakeWav({}, n, [n](size_t i) { return (-30000.0 + 60000.0 * static_cast<double>(i) / n) / 32767.0; }));
+  const Ramp ramp;
+  ramp.Write(dir_ / "ramp.wav");
   src_.SetClipPath("ramp.wav");
   ASSERT_TRUE(src_.Clip());
+  src_.SetLoop(true);
   src_.SetMute(true);
   const size_t before = WrittenFrames();
   src_.Play();
@@ -115,25 +131,23 @@ TEST_F(DiskAudio, MutedMusicKeepsItsPlace) {
   while (first < left.size() && left[first] == 0) ++first;
   ASSERT_LT(first + kRate / 4, left.size()) << "nothing was heard after unmuting";
   EXPECT_GE(first + 8192, unmuted) << "heard before it was unmuted";
-  // Where in the clip the first audible sample came from, and where the mixer was then.
-  const double at = (left[first] + 30000.0) / 60000.0 * n;
-  EXPECT_GT(at, 1.5 * kRate) << "unmuting must not start the clip over";
-  // The clip began somewhere between the two file sizes read around Play (the driver's
-  // buffers and stdio lag by a few thousand frames at most).
-  const double began = static_cast<double>(first) - at;
-  EXPECT_GT(began, static_cast<double>(before) - 8192.0);
-  EXPECT_LT(began, static_cast<double>(after) + 8192.0);
+  // The clip's start, counted back from the first audible sample, falls between the two file
+  // sizes read around Play (the driver's buffers and stdio lag by a few thousand frames).
+  const double at = ramp.Pos(left[first]);
+  const size_t slack = 8192;
+  EXPECT_LE(ramp.Ahead(static_cast<double>(before) - slack, static_cast<double>(first) - at),
+            after - before + 2 * slack)
+      << "unmuting must pick the clip up where the mixer had got to, not start it over";
   // And it goes on from there, sample after sample.
   for (size_t k = 1; k < static_cast<size_t>(kRate / 4); k += 997)
-    EXPECT_NEAR(left[first + k] - left[first], 60000.0 * k / n, 2.0) << k;
+    EXPECT_NEAR(left[first + k], ramp.Value(at + k), 2.5) << k;
 }
 
 TEST_F(DiskAudio, PauseAllHoldsTheMixAndResumesWhereItWas) {
-  constexpr double kSeconds = 60.0;
-  const size_t n = static_cast<size_t>(kSeconds * kRate);
-  WriteFile(dir_ / "ramp.wav",
-            MakeWav({}, n, [n](size_t i) { return (-30000.0 + 60000.0 * static_cast<double>(i) / n) / 32767.0; }));
+  const Ramp ramp;
+  ramp.Write(dir_ / "ramp.wav");
   src_.SetClipPath("ramp.wav");
+  src_.SetLoop(true);
   AudioSource held;  // paused on its own before focus is lost: must stay quiet after it returns
   held.SetClipPath("ramp.wav");
   held.Play();
@@ -156,8 +170,9 @@ TEST_F(DiskAudio, PauseAllHoldsTheMixAndResumesWhereItWas) {
   ASSERT_LT(resume + kRate / 4, left.size()) << "nothing was heard after resuming";
   EXPECT_GT(resume - gap, static_cast<size_t>(kRate / 2)) << "the mix went on while paused";
   EXPECT_NEAR(left[resume], left[gap - 1], 2.0) << "resumed somewhere else";
+  const double at = ramp.Pos(left[resume]);
   for (size_t k = 1; k < static_cast<size_t>(kRate / 4); k += 997)
-    EXPECT_NEAR(left[resume + k] - left[resume], 60000.0 * k / n, 2.0) << "the held source joined in";
+    EXPECT_NEAR(left[resume + k], ramp.Value(at + k), 2.5) << "the held source joined in";
 }
 
 }  // namespace
