@@ -19,5 +19,9 @@ void ScreenEdgeMarker::Awake() {
   const float aspect = static_cast<float>(eng::Screen::Width()) / static_cast<float>(std::max(1, eng::Screen::Height()));
   // The depth at which a 9:16 screen's right edge lies 0.4 units from the centre.
   const float d = depth > 0.0f ? depth : 0.4f / (halfTan * (9.0f / 16.0f));
-  GetObject().SetLocalPosition({d * halfTan * aspect, 0.0f, d});
+  // The edge on the world's +x side, whichever way the camera faces.
+  eng::Object& self = GetObject();
+  const float x = d * halfTan * aspect;
+  self.SetLocalPosition({x, 0.0f, d});
+  if (self.Position().x < (self.Parent() ? self.Parent()->Position().x : 0.0f)) self.SetLocalPosition({-x, 0.0f, d});
 }

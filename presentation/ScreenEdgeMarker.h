@@ -1,5 +1,5 @@
 #pragma once
-// Places its object on the right edge of the camera's view at a given depth, for the screen
+// Places its object on the edge of the camera's view (the world +x side) at a given depth, for the screen
 // the game runs on. The game manager reads its world x to lay the upper menus out for tall or
 // wide screens: on a 9:16 screen it sits at x = 0.4 (offset 0); taller screens pull it in.
 #include "engine/core/Component.h"

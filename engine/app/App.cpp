@@ -32,7 +32,7 @@
 #include "engine/audio/Audio.h"
 #endif
 #if SPINDREL_HAVE_RENDER
-#include "engine/render/Render.h"
+#include "engine/render/RenderRegistration.h"
 #endif
 
 #ifndef SPINDREL_ASSET_ROOTS
