@@ -72,6 +72,7 @@ class Component {
   bool started_ = false;
   bool live_ = false;  ///< OnEnable has run without a matching OnDisable
   bool destroyed_ = false;
+  bool queued_ = false;  ///< waiting in the scene's start queue
   uint32_t epoch_ = 0;
   uint64_t serial_ = 0;  ///< creation order, breaks ties of execution order
 };

@@ -93,7 +93,6 @@ Object* Scene::Instantiate(const Object& templ, const glm::vec3& position, const
 
 void Scene::OnComponentAdded(Component& c) {
   c.serial_ = nextSerial_++;
-  pendingStart_.push_back(&c);
   RefreshLive(c);
 }
 
@@ -114,6 +113,11 @@ void Scene::RefreshLive(Component& c) {
   const bool shouldLive = o.activeInHierarchy_ && c.enabled_ && !o.destroying_;
   if (shouldLive && !c.live_) {
     c.live_ = true;
+    // Only live components wait for Start, so switched-off ones cost nothing per frame.
+    if (!c.started_ && !c.queued_) {
+      c.queued_ = true;
+      pendingStart_.push_back(&c);
+    }
     c.OnEnable();
   } else if (!shouldLive && c.live_) {
     c.live_ = false;
@@ -179,11 +183,8 @@ void Scene::RunStartsAndUpdates() {
       return UpdateBefore(a, b, a->serial_, b->serial_);
     });
     for (Component* c : batch) {
-      if (c->destroyed_ || c->started_) continue;
-      if (!c->live_) {
-        pendingStart_.push_back(c);  // starts when it first becomes live
-        continue;
-      }
+      c->queued_ = false;
+      if (c->destroyed_ || c->started_ || !c->live_) continue;  // queued again when it becomes live
       c->started_ = true;
       auto pos = std::upper_bound(updateList_.begin(), updateList_.end(), c, [](const Component* a, const Component* b) {
         return UpdateBefore(a, b, a->serial_, b->serial_);
