@@ -1,6 +1,7 @@
 // Cost of one headless frame of the engine core: 1,000 objects whose components all update,
 // 200 endless tweens and 100 routines waiting on game time, stepped in the main loop's order
-// (clock, starts and updates, routines, delayed calls, tweens, end of frame).
+// (clock, starts and updates, routines, delayed calls, tweens, end of frame). The argument adds
+// that many switched-off objects with a component each (menus, skins and tracks wait like that).
 //
 //   build/<dir>/bench/frame_bench --benchmark_min_time=2
 #include <benchmark/benchmark.h>
@@ -83,6 +84,9 @@ void BM_HeadlessFrame(benchmark::State& state) {
     t->spins = i % 10 == 5;  // every tenth object also writes its transform
     turners.push_back(t);
   }
+  eng::Object* shelf = scene.CreateObject("Shelf");
+  shelf->SetActive(false);
+  for (int64_t i = 0; i < state.range(0); ++i) scene.CreateObject("Off", shelf)->AddComponent<Turner>();
   int tweens = 0;
 #ifdef SPINDREL_BENCH_TWEENS
   for (int i = 0; i < kTweens; ++i) {
@@ -108,10 +112,11 @@ void BM_HeadlessFrame(benchmark::State& state) {
 
   for (auto _ : state) Frame(scene);
 
-  state.counters["objects"] = scene.ObjectCount();
+  state.counters["objects"] = kObjects;
+  state.counters["inactive"] = static_cast<double>(state.range(0));
   state.counters["tweens"] = tweens;
   state.counters["routines"] = eng::Routines::Count("Pulse");
-  if (scene.ObjectCount() != kObjects || eng::Routines::Count("Pulse") != kRoutines ||
+  if (scene.ObjectCount() != kObjects + 1 + state.range(0) || eng::Routines::Count("Pulse") != kRoutines ||
       (tweens != 0 && tweens != kTweens))
     state.SkipWithError("the frame lost objects, routines or tweens");
 #ifdef SPINDREL_BENCH_TWEENS
@@ -121,7 +126,7 @@ void BM_HeadlessFrame(benchmark::State& state) {
   eng::Invoke::Clear();
   eng::Scene::SetCurrent(nullptr);
 }
-BENCHMARK(BM_HeadlessFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeadlessFrame)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
