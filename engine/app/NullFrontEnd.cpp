@@ -6,6 +6,7 @@
 #if SPINDREL_HAVE_AUDIO
 #include "engine/audio/Audio.h"
 #endif
+#include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
 
 namespace eng {
@@ -23,7 +24,11 @@ class NullFrontEnd : public FrontEnd {
 #endif
     return true;
   }
-  void PollEvents() override {}
+  void PollEvents() override {
+#if SPINDREL_HAVE_UI
+    Ui::SetScreenSize(Screen::RenderWidth(), Screen::RenderHeight());  // the start-up may cap it
+#endif
+  }
   bool Paused() const override { return false; }
   float PaceFrame(int) override { return 1.0f / 60.0f; }
   void Draw(Scene&) override {}

@@ -1,0 +1,119 @@
+// The front end of a drawn run: the SDL window (or its off-screen stand-in), the 3D renderer,
+// the UI pass and the audio device, put together in the frame's draw phase.
+#include <chrono>
+#include <thread>
+
+#include "engine/app/FrontEnd.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/sdl/Window.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Ui.h"
+
+namespace eng {
+
+std::unique_ptr<FrontEnd> MakeNullFrontEnd();
+
+namespace {
+
+class SdlFrontEnd : public FrontEnd {
+ public:
+  bool Init(const FrontEndOptions& options, std::string& error) override {
+    WindowOptions wo;
+    wo.offscreen = options.offscreen;
+    if (options.offscreen) {
+      wo.width = options.screenWidth;
+      wo.height = options.screenHeight;
+      wo.vsync = false;
+    }
+    offscreen_ = options.offscreen;
+    window_ = Window::Create(wo);
+    if (!window_) {
+      error = offscreen_ ? "no off-screen GL context (is Mesa's EGL installed? tools/setup.sh installs it)"
+                         : "no window could be opened (no display? try --headless or --offscreen)";
+      return false;
+    }
+    if (!renderer_.Init(Screen::RenderWidth(), Screen::RenderHeight())) {
+      error = "the renderer could not start on this GL context (see the log)";
+      return false;
+    }
+    if (!Ui::InitGraphics(error)) return false;
+    renderer_.AddPass([this](int w, int h) {
+      if (scene_) Ui::Draw(*scene_, w, h);
+    });
+    Audio::Init(offscreen_);
+    window_->SetPauseCallback([](bool paused) {
+      Audio::PauseAll(paused);
+      log::Info("{}", paused ? "paused: the window lost focus" : "resumed: the window is back");
+    });
+    last_ = std::chrono::steady_clock::now();
+    return true;
+  }
+
+  void PollEvents() override {
+    window_->PumpEvents();
+    if (window_->QuitRequested()) Application::Quit();
+    Ui::SetScreenSize(Screen::RenderWidth(), Screen::RenderHeight());
+  }
+
+  bool Paused() const override { return window_->Paused(); }
+
+  float PaceFrame(int targetFps) override {
+    if (!offscreen_) window_->Pace(targetFps);
+    const auto now = std::chrono::steady_clock::now();
+    const float dt = std::chrono::duration<float>(now - last_).count();
+    last_ = now;
+    if (window_->Paused()) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    return dt;
+  }
+
+  void Draw(Scene& scene) override {
+    scene_ = &scene;
+    renderer_.Resize(Screen::RenderWidth(), Screen::RenderHeight());
+    Ui::RunOnGUI(scene);
+    renderer_.DrawScene(scene);
+    const PixelRect vp = window_->Viewport();
+    renderer_.Present(window_->DrawableSize(), {vp.x, vp.y, vp.width, vp.height});
+    window_->SwapBuffers();
+    drewOnce_ = true;
+  }
+
+  bool Screenshot(const std::string& path) override { return drewOnce_ && renderer_.Screenshot(path); }
+
+  bool ScreenRect(const Object& object, glm::vec4& rect) override {
+    auto r = Ui::ScreenRect(object);
+    if (!r) return false;
+    rect = {r->x, r->y, r->w, r->h};
+    return true;
+  }
+
+  void SceneLoaded(Scene& scene) override { scene_ = &scene; }
+  void StopAudio() override { scene_ = nullptr; }
+
+  void Shutdown() override {
+    scene_ = nullptr;
+    Ui::ShutdownGraphics();
+    renderer_.Shutdown();
+    Audio::Shutdown();
+    window_.reset();
+  }
+
+ private:
+  std::unique_ptr<Window> window_;
+  Renderer renderer_;
+  Scene* scene_ = nullptr;
+  bool offscreen_ = false;
+  bool drewOnce_ = false;
+  std::chrono::steady_clock::time_point last_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> MakeFrontEnd(bool headless) {
+  if (headless) return MakeNullFrontEnd();
+  return std::make_unique<SdlFrontEnd>();
+}
+
+}  // namespace eng
