@@ -282,8 +282,8 @@ std::string LineColumn(const std::string& text, size_t byte) {
     if (text[i] == '\n') {
       ++line;
       col = 1;
-    } else {
-      ++col;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      ++col;  // columns count characters: UTF-8 continuation bytes (Hangul texts) add none
     }
   }
   return fmt::format("line {}, column {}", line, col);

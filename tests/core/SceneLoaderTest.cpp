@@ -246,6 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"malformed JSON", "{\n  \"name\": \"S\",\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}",
                 "line 4, column 18", "malformed JSON"},
+        BadCase{"malformed JSON after Hangul", "{\"name\": \"한글\",}", "line 1, column 15", "malformed JSON"},
         BadCase{"not an object", "[1, 2]", "/", "one object"},
         BadCase{"unknown scene key", R"({"name": "S", "objcts": []})", "/objcts", "unknown key 'objcts'"},
         BadCase{"no scene name", R"({"objects": []})", "/name", "needs a \"name\""},
