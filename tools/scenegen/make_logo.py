@@ -12,11 +12,15 @@ def main():
     scene = {
         "name": "Logo",
         "objects": [
-            node("Main Camera", [comp("SceneMoveLogo", CoinObj="Coin")], position=(0, 0, -10)),
-            # The coin of the logo: it drops from 0.5 above this height and settles.
-            node("Coin", position=(0, 0.9, 2), rotation=(90, 0, 0), scale=(0.9, 0.12, 0.9)),
+            node("Main Camera", [comp("SceneMoveLogo", CoinObj="Coin"),
+                                 comp("Camera", orthographic=True, orthographicSize=3.2, main=True,
+                                      clearFlags="SolidColor", backgroundColor="#1B2A49")], position=(0, 0, -10)),
+            node("Sun", [comp("Light", color="#FFFFFF", intensity=1.0, ambientColor="#8090B0")], rotation=(30, 20, 0)),
+            # The coin of the logo: it drops from 0.5 above this height and settles (its z is
+            # put to 0 when the logo starts).
+            node("Coin", [comp("MeshRenderer", mesh="Quad", material="materials/logo_coin.json")],
+                 position=(0, 0.9, 2), scale=(1.6, 1.6, 1)),
             node("Canvas", [comp("Canvas", referenceWidth=720, referenceHeight=1280)], [
-                ui("Backdrop", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[image("#1B2A49")]),
                 ui("Name", size=(680, 160), pos=(0, -140), components=[text("SPINDREL", 110, "#FFFFFF", bold=True)]),
                 ui("Studio", anchor=(0.5, 0), size=(680, 60), pos=(0, 90), pivot=(0.5, 0),
                    components=[text("a one-touch game", 32, "#DDE6F7")]),

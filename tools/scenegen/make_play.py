@@ -13,7 +13,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 # Behind and above the ball, looking down the road that streams towards it.
 CAMERA_POSITION = (0, 3.2, 0.5)
-CAMERA_ROTATION = (22, 180, 0)
+CAMERA_ROTATION = (25, 180, 0)
 CAMERA_FOV = 60
 
 
@@ -32,10 +32,15 @@ def main_camera(templates):
               Num_NextBlockTime=1.0,
               **play_ui.manager_fields())
     music = comp("AudioSource", loop=True, volume=0.55)
-    comps = [gm, music]
+    camera = comp("Camera", fieldOfView=CAMERA_FOV, nearClipPlane=0.1, farClipPlane=200, main=True)
+    comps = [gm, music, camera, comp("SkyBox", material="materials/sky.json")]
     return node("Main Camera", comps, [
         node("StandardPos", [comp("ScreenEdgeMarker", verticalFov=CAMERA_FOV)]),
     ], position=CAMERA_POSITION, rotation=CAMERA_ROTATION)
+
+
+def sun():
+    return node("Sun", [comp("Light", color="#FFF4E0", intensity=1.1, ambientColor="#6A7BA8")], rotation=(50, 150, 0))
 
 
 def main():
@@ -43,7 +48,7 @@ def main():
     scene = {
         "name": "Play",
         "templates": templates,
-        "objects": [main_camera(templates)] + play_field.field_objects() + [play_ui.canvas()],
+        "objects": [main_camera(templates), sun()] + play_field.field_objects() + [play_ui.canvas()],
     }
     write(os.path.join(ROOT, "assets", "scenes", "Play.json"), scene)
 
