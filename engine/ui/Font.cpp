@@ -17,17 +17,20 @@ constexpr uint64_t kKeepFrames = 120;
 }  // namespace
 
 bool FindHangulFont(bool bold, FontFace& out, std::string& error) {
-  if (!FcInit()) {
+  // A private configuration, destroyed after the lookup: the shared one that FcInit makes is
+  // never fully freed, and the font is opened by file afterwards anyway.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) {
     error = "fontconfig does not start; no font for the UI";
     return false;
   }
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
   FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ko"));
   if (bold) FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
 
   bool ok = false;
@@ -47,6 +50,7 @@ bool FindHangulFont(bool bold, FontFace& out, std::string& error) {
     }
     FcPatternDestroy(match);
   }
+  FcConfigDestroy(config);
   if (!ok) {
     error = "no installed font covers Hangul (fontconfig found none for sans-serif:lang=ko); "
             "install fonts-nanum (tools/setup.sh does)";

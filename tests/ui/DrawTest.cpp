@@ -41,9 +41,11 @@ class DrawTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // Keep Mesa's driver loaded to the end so the leak checker does not blame it.
-    for (const char* lib : {"libEGL_mesa.so.0", "libGLESv2.so.2", "libgallium_dri.so"})
+    for (const char* lib : {"libEGL_mesa.so.0", "libglapi.so.0", "libgbm.so.1",
+                            "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
       dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("LP_NUM_THREADS", "1", 0);  // the same pixels on every machine
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       skipReason = std::string("no video: ") + SDL_GetError();
       return;
