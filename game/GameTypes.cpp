@@ -2,6 +2,7 @@
 
 #include "engine/core/Reflection.h"
 #include "game/GameMnger.h"
+#include "field/FieldTypes.h"
 #include "game/SceneMoveLogo.h"
 #include "presentation/ScreenEdgeMarker.h"
 
