@@ -23,8 +23,8 @@ def pill(name, label, op, anchor=(0.5, 0.5), size=(300, 96), pos=(0, 0), color=A
     return ui(name, anchor, size, pos, components=comps, children=kids, active=active)
 
 
-def round_button(name, op, icon, anchor, pos, size=110, color="#FFFFFF", active=True, children=None):
-    kids = [ui("Icon", size=(size * 0.62, size * 0.62), components=[image(DARK, icon)])] + (children or [])
+def round_button(name, op, icon, anchor, pos, size=110, color=PANEL, active=True, children=None):
+    kids = [ui("Icon", size=(size * 0.6, size * 0.6), components=[image(WHITE, icon)])] + (children or [])
     return ui(name, anchor, (size, size), pos,
               components=[image(color, "textures/ui_circle.png"), button(GM, op)], children=kids, active=active)
 
@@ -61,8 +61,8 @@ def main_menu():
         ]),
     ])
     title = ui("TitleText", anchor=(0.5, 0.5), size=(680, 260), pos=(0, 330), active=False, children=[
-        ui("Title", anchor=(0.5, 1), size=(680, 160), pivot=(0.5, 1), components=[text("SPINDREL", 118, WHITE, bold=True)]),
-        ui("Tagline", anchor=(0.5, 0), size=(680, 60), pivot=(0.5, 0), components=[text("tap · bounce · survive", 36, SOFT)]),
+        ui("Title", anchor=(0.5, 1), size=(680, 160), pivot=(0.5, 1), components=[text("SPINDREL", 118, DARK, bold=True)]),
+        ui("Tagline", anchor=(0.5, 0), size=(680, 60), pivot=(0.5, 0), components=[text("tap · bounce · survive", 36, "#1B2A49CC")]),
     ])
     start = ui("StartBtn", anchor=(0.5, 0), size=(420, 130), pos=(0, 330), pivot=(0.5, 0),
                components=[image(ACCENT, "textures/ui_pill.png"), button(GM, "GameStart")], children=[
