@@ -112,6 +112,18 @@ bool TextCache::Rasterise(const std::string& text, int pixelSize, bool bold, int
   TTF_SetFontWrappedAlign(font, hAlign == 1   ? TTF_WRAPPED_ALIGN_CENTER
                                 : hAlign == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                               : TTF_WRAPPED_ALIGN_LEFT);
+  // SDL_ttf breaks a word that is wider than the line into pieces; keep words whole and let
+  // such a line run past the rectangle instead ("1234m" must never split).
+  if (wrapWidth > 0) {
+    size_t begin = 0;
+    while (begin < text.size()) {
+      const size_t end = std::min(text.find_first_of(" \n", begin), text.size());
+      int w = 0, h = 0;
+      if (end > begin && TTF_SizeUTF8(font, text.substr(begin, end - begin).c_str(), &w, &h) == 0)
+        wrapWidth = std::max(wrapWidth, w + 1);
+      begin = end + 1;
+    }
+  }
   // White glyphs; the colour is applied when drawing, so a colour change costs no raster.
   SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
                                                         static_cast<Uint32>(std::max(wrapWidth, 0)));

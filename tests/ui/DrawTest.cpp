@@ -17,6 +17,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Gui.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutBox.h"
@@ -249,6 +250,25 @@ TEST_F(DrawTest, FillsBarsOrderAndOverlayLabels) {
   EXPECT_GT(cyanTop, 100);
   EXPECT_EQ(cyanBelow, 0);
   EXPECT_TRUE(eng::Gui::Queued().empty()) << "labels are drawn once";
+}
+
+// Rasterising needs the font but no GL.
+TEST(TextRaster, LinesBreakAtGapsAndNewlinesButNeverInsideAWord) {
+  eng::ui::TextCache cache;
+  std::string error;
+  ASSERT_TRUE(cache.Init(error)) << error;
+  eng::ui::TextPixels one, pix;
+  ASSERT_TRUE(cache.Rasterise("1234567m", 30, false, 0, 0, one));
+  // A word wider than the line stays whole and runs past it.
+  ASSERT_TRUE(cache.Rasterise("1234567m", 30, false, 40, 0, pix));
+  EXPECT_EQ(pix.height, one.height);
+  // Two words that do not fit side by side take two lines, as does a newline with no wrap.
+  ASSERT_TRUE(cache.Rasterise("코인이 부족합니다", 30, false, 150, 1, pix));
+  EXPECT_GE(pix.height, one.height * 2 - 2);
+  ASSERT_TRUE(cache.Rasterise("Right\naligned", 30, false, 0, 2, pix));
+  EXPECT_GE(pix.height, one.height * 2 - 2);
+  EXPECT_FALSE(cache.Rasterise("", 30, false, 0, 0, pix));
+  cache.Shutdown();
 }
 
 }  // namespace
