@@ -26,10 +26,24 @@ Scene::Scene(std::string name) : name_(std::move(name)) {}
 Scene::~Scene() {
   tearingDown_ = true;
   if (gCurrent == this) gCurrent = nullptr;
-  std::vector<Object*> roots = roots_;
-  for (Object* r : roots) DestroyNow(r);
-  std::vector<Object*> templs = templates_;
-  for (Object* t : templs) DestroyNow(t);
+  // Callbacks may create objects while the scene goes; those go too. Past a few rounds (an
+  // OnDestroy that always makes another object) the rest go without callbacks.
+  for (int round = 0; !roots_.empty() || !templates_.empty(); ++round) {
+    std::vector<Object*> tops = roots_;
+    tops.insert(tops.end(), templates_.begin(), templates_.end());
+    if (round >= 8) {
+      std::vector<Object*> tree = tops;
+      for (size_t i = 0; i < tree.size(); ++i) {
+        for (auto& c : tree[i]->components_) {
+          c->destroyed_ = true;  // no more callbacks
+          c->live_ = c->awoken_ = false;
+        }
+        tree.insert(tree.end(), tree[i]->children_.begin(), tree[i]->children_.end());
+      }
+    }
+    for (Object* t : tops)
+      if (!t->destroying_) DestroyNow(t);  // (an earlier one's callbacks may have destroyed it)
+  }
   graveyard_.clear();
   owned_.clear();
 }

@@ -251,6 +251,33 @@ TEST_F(LifecycleTest, StaleHandlesStayEmptyWhenTheSlotIsReused) {
   scene.EndOfFrame();
 }
 
+TEST_F(LifecycleTest, ObjectsMadeWhileTheSceneIsTornDownGoWithIt) {
+  eng::ObjectRef spawned;
+  {
+    eng::Scene scene("teardown");
+    Recorder* r = scene.CreateObject("Dying")->AddComponent<Recorder>();
+    r->onDestroy = [&scene, &spawned](Recorder&) {
+      spawned = scene.CreateObject("Spark");
+      spawned->AddComponent<Recorder>();
+    };
+    TakeEvents();
+  }
+  EXPECT_FALSE(spawned) << "a handle must not outlive the scene that owned its object";
+  const Lines events = TakeEvents();
+  EXPECT_EQ(events.front(), "Dying.OnDisable");
+  EXPECT_EQ(events.back(), "Spark.OnDestroy");
+
+  // One that spawns another every time it goes still lets the scene end.
+  struct Spawner {
+    static void Hook(Recorder& self) {
+      eng::Scene& scene = self.GetObject().GetScene();
+      scene.CreateObject("Again")->AddComponent<Recorder>()->onDestroy = &Spawner::Hook;
+    }
+  };
+  { eng::Scene("endless").CreateObject("Seed")->AddComponent<Recorder>()->onDestroy = &Spawner::Hook; }
+  EXPECT_LT(TakeEvents().size(), 100u);
+}
+
 TEST_F(LifecycleTest, InstantiateAtThePoseOfTheTemplate) {
   eng::Scene& scene = Load();
   TakeEvents();

@@ -43,7 +43,10 @@ void Recorder::Update() {
   if (onUpdate) onUpdate(*this);
 }
 void Recorder::OnDisable() { Note("OnDisable"); }
-void Recorder::OnDestroy() { Note("OnDestroy"); }
+void Recorder::OnDestroy() {
+  Note("OnDestroy");
+  if (onDestroy) onDestroy(*this);
+}
 
 ENG_DEFINE_COMPONENT(Wired, "Wired")
 void Wired::Reflect(eng::TypeBuilder<Wired>& b) {

@@ -20,6 +20,8 @@ class Recorder : public eng::Component {
   ENG_COMPONENT(Recorder)
   /// Runs inside Update (after it is logged).
   std::function<void(Recorder&)> onUpdate;
+  /// Runs inside OnDestroy (after it is logged).
+  std::function<void(Recorder&)> onDestroy;
   /// World position seen in Awake and in OnEnable.
   glm::vec3 awakePosition{-999.0f};
   glm::vec3 enablePosition{-999.0f};
