@@ -1,5 +1,6 @@
 #include "engine/app/App.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -296,7 +297,14 @@ class Runner {
     // The old scene's bodies, tweens and routines end with their objects.
     if (SceneManager::ApplyPending()) SceneReady();
     // 7. Draw (not in headless runs).
-    if (Scene::Current()) frontEnd_->Draw(*Scene::Current());
+    if (Scene::Current()) {
+      frontEnd_->Draw(*Scene::Current());
+      if (!firstFrameLogged_ && !opt_.headless) {
+        firstFrameLogged_ = true;
+        const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launched_).count();
+        log::Info("first frame drawn {:.1f} ms after launch", ms);
+      }
+    }
   }
 
   int Loop() {
@@ -344,6 +352,8 @@ class Runner {
   std::unique_ptr<Prefs> prefs_;
   bool fixedFrames_ = false;
   bool fatal_ = false;  // a scene refused after it was built (miswired controls)
+  bool firstFrameLogged_ = false;
+  std::chrono::steady_clock::time_point launched_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace
