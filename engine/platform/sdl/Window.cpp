@@ -1,0 +1,282 @@
+#include "engine/platform/sdl/Window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include <SDL.h>
+
+#include "engine/input/Input.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/sdl/Platform.h"
+
+namespace eng {
+
+PixelRect Letterbox(int outerWidth, int outerHeight, int targetWidth, int targetHeight) {
+  if (outerWidth <= 0 || outerHeight <= 0 || targetWidth <= 0 || targetHeight <= 0) return {};
+  // Compare aspects in integers so an exact fit stays exact (no 1-pixel bars from rounding).
+  const long long lhs = static_cast<long long>(outerWidth) * targetHeight;
+  const long long rhs = static_cast<long long>(targetWidth) * outerHeight;
+  PixelRect r;
+  if (lhs > rhs) {  // outer is wider: bars left and right
+    r.height = outerHeight;
+    r.width = static_cast<int>(rhs / targetHeight);
+  } else {  // outer is taller (or equal): bars top and bottom
+    r.width = outerWidth;
+    r.height = static_cast<int>(static_cast<long long>(targetHeight) * outerWidth / targetWidth);
+  }
+  r.x = (outerWidth - r.width) / 2;
+  r.y = (outerHeight - r.height) / 2;
+  return r;
+}
+
+struct Window::Impl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  bool offscreen = false;
+  bool vsync = false;
+  bool quit = false;
+  // Pause is the union of the reasons; each comes and goes with its own events.
+  bool focused = true;
+  bool minimised = false;
+  bool background = false;
+  bool paused = false;
+  std::function<void(bool)> onPause;
+  // The primary pointer: whichever of mouse or finger went down first owns it until it is up.
+  enum class Owner { None, Mouse, Finger } owner = Owner::None;
+  SDL_FingerID finger = 0;
+  std::chrono::steady_clock::time_point nextTick{};
+
+  glm::vec2 FingerToWindow(float nx, float ny) const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    return {nx * static_cast<float>(w), ny * static_cast<float>(h)};
+  }
+  void UpdatePause() {
+    const bool now = !focused || minimised || background;
+    if (now == paused) return;
+    paused = now;
+    if (paused) {
+      // Nothing stays held while the player is away.
+      Input::Reset();
+      owner = Owner::None;
+    }
+    log::Info("window {}", paused ? "paused" : "resumed");
+    if (onPause) onPause(paused);
+  }
+};
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Window::~Window() {
+  if (!impl_) return;
+  if (!impl_->offscreen) Platform::UseSystemLinks(false);
+  if (impl_->context) SDL_GL_DeleteContext(impl_->context);
+  if (impl_->window) SDL_DestroyWindow(impl_->window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
+  if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  // One pointer: touch must not also arrive as mouse events, nor mouse as touch.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    log::Error("window: SDL video could not start: {}", SDL_GetError());
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->offscreen = options.offscreen;
+  std::unique_ptr<Window> self(new Window(std::move(impl)));
+  Impl& s = *self->impl_;
+
+  // The context kind must be asked for before the window exists.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  // The scene has its own target with depth; the window only receives the scaled picture.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+
+  int width = options.width, height = options.height;
+  if (width <= 0 || height <= 0) {
+    SDL_Rect usable{0, 0, 720, 1280};
+    if (options.offscreen || SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 720, 1280};
+    if (options.offscreen) {
+      width = 720;
+      height = 1280;
+    } else {
+      height = std::max(160, static_cast<int>(std::lround(usable.h * options.heightFraction)));
+      width = std::max(90, static_cast<int>(std::lround(height * options.aspect)));
+    }
+  }
+  Uint32 flags = SDL_WINDOW_OPENGL;
+  if (options.offscreen) flags |= SDL_WINDOW_HIDDEN;
+  else flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (!s.window) {
+    log::Error("window: could not create a {}x{} window: {}", width, height, SDL_GetError());
+    return nullptr;
+  }
+  if (!options.offscreen) SDL_SetWindowMinimumSize(s.window, 90, 160);
+  s.context = SDL_GL_CreateContext(s.window);
+  if (!s.context) {
+    log::Error("window: no OpenGL ES 3.0 context: {}", SDL_GetError());
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(s.window, s.context);
+  s.vsync = !options.offscreen && options.vsync && SDL_GL_SetSwapInterval(1) == 0;
+  if (!s.vsync) SDL_GL_SetSwapInterval(0);
+
+  const glm::ivec2 drawable = self->DrawableSize();
+  Screen::SetSize(drawable.x, drawable.y);
+  if (!options.offscreen) Platform::UseSystemLinks(true);
+  log::Info("window: {}x{} drawable, driver {}, vsync {}", drawable.x, drawable.y, SDL_GetCurrentVideoDriver(),
+            s.vsync ? "on" : "off");
+  return self;
+}
+
+void Window::PumpEvents() {
+  Impl& s = *impl_;
+  Input::BeginFrame();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+      case SDL_APP_TERMINATING:
+        s.quit = true;
+        Application::Quit();
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERBACKGROUND:
+        s.background = true;
+        s.UpdatePause();
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        s.background = false;
+        s.UpdatePause();
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_LOST: s.focused = false; break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: s.focused = true; break;
+          case SDL_WINDOWEVENT_MINIMIZED: s.minimised = true; break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+          case SDL_WINDOWEVENT_SHOWN: s.minimised = false; break;
+          default: break;
+        }
+        s.UpdatePause();
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.repeat) break;
+        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) Input::FeedBackKey();
+        else if (e.key.keysym.sym == SDLK_F11 && !s.offscreen) ToggleFullScreen();
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || s.owner != Impl::Owner::None) break;
+        s.owner = Impl::Owner::Mouse;
+        Input::FeedPointerDown(WindowToRender({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || s.owner != Impl::Owner::Mouse) break;
+        s.owner = Impl::Owner::None;
+        Input::FeedPointerUp(WindowToRender({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID || s.owner == Impl::Owner::Finger) break;
+        Input::FeedPointerMove(WindowToRender({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
+        break;
+      case SDL_FINGERDOWN:
+        if (s.owner != Impl::Owner::None) break;
+        s.owner = Impl::Owner::Finger;
+        s.finger = e.tfinger.fingerId;
+        Input::FeedPointerDown(WindowToRender(s.FingerToWindow(e.tfinger.x, e.tfinger.y)));
+        break;
+      case SDL_FINGERMOTION:
+        if (s.owner != Impl::Owner::Finger || e.tfinger.fingerId != s.finger) break;
+        Input::FeedPointerMove(WindowToRender(s.FingerToWindow(e.tfinger.x, e.tfinger.y)));
+        break;
+      case SDL_FINGERUP:
+        if (s.owner != Impl::Owner::Finger || e.tfinger.fingerId != s.finger) break;
+        s.owner = Impl::Owner::None;
+        Input::FeedPointerUp(WindowToRender(s.FingerToWindow(e.tfinger.x, e.tfinger.y)));
+        break;
+      default: break;
+    }
+  }
+}
+
+bool Window::QuitRequested() const { return impl_->quit; }
+bool Window::Paused() const { return impl_->paused; }
+void Window::SetPauseCallback(std::function<void(bool)> callback) { impl_->onPause = std::move(callback); }
+
+void Window::SwapBuffers() { SDL_GL_SwapWindow(impl_->window); }
+
+void Window::Pace(int fps) {
+  Impl& s = *impl_;
+  using Clock = std::chrono::steady_clock;
+  if (fps <= 0 || s.vsync) {
+    s.nextTick = {};
+    return;
+  }
+  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+  const auto now = Clock::now();
+  // Ticks follow a fixed grid so sleep overshoot does not add up; after a long stall the grid
+  // restarts from now instead of racing to catch up.
+  if (s.nextTick == Clock::time_point{} || now - s.nextTick > period) s.nextTick = now;
+  s.nextTick += period;
+  std::this_thread::sleep_until(s.nextTick);
+}
+
+bool Window::VsyncActive() const { return impl_->vsync; }
+
+glm::ivec2 Window::DrawableSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  return {w, h};
+}
+
+PixelRect Window::Viewport() const {
+  const glm::ivec2 d = DrawableSize();
+  return Letterbox(d.x, d.y, Screen::RenderWidth(), Screen::RenderHeight());
+}
+
+glm::vec2 Window::WindowToRender(glm::vec2 p) const {
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(impl_->window, &ww, &wh);
+  const glm::ivec2 d = DrawableSize();
+  if (ww <= 0 || wh <= 0) return {0.0f, 0.0f};
+  // Window points to drawable pixels (high-density displays have more pixels than points),
+  // then flip to a bottom-left origin and undo the letterbox.
+  const float px = p.x * static_cast<float>(d.x) / static_cast<float>(ww);
+  const float py = static_cast<float>(d.y) - p.y * static_cast<float>(d.y) / static_cast<float>(wh);
+  const PixelRect v = Viewport();
+  if (v.width <= 0 || v.height <= 0) return {0.0f, 0.0f};
+  const float rw = static_cast<float>(Screen::RenderWidth());
+  const float rh = static_cast<float>(Screen::RenderHeight());
+  const float x = (px - static_cast<float>(v.x)) * rw / static_cast<float>(v.width);
+  const float y = (py - static_cast<float>(v.y)) * rh / static_cast<float>(v.height);
+  return {std::clamp(x, 0.0f, rw), std::clamp(y, 0.0f, rh)};
+}
+
+bool Window::Offscreen() const { return impl_->offscreen; }
+
+bool Window::FullScreen() const {
+  return (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+void Window::SetFullScreen(bool on) {
+  if (impl_->offscreen) return;
+  if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    log::Error("window: full screen {} failed: {}", on ? "on" : "off", SDL_GetError());
+}
+
+}  // namespace eng

@@ -1,0 +1,98 @@
+#pragma once
+// The game's window: a portrait, resizable window with an OpenGL ES 3.0 context. It feeds the
+// frame's events into eng::Input (mouse and touch drive the one primary pointer, Escape and the
+// Android back key are the back key), reports quit and pause (focus lost, minimised, app in the
+// background), toggles full screen on F11 and shows the render target letterboxed at the game's
+// aspect. With `offscreen` it renders through EGL with no display (SDL's offscreen driver).
+//
+// Depends on: SDL2 (only inside Window.cpp), engine/input, engine/platform/Application.h (Screen
+// size, Application::Quit, the link handler). Main thread only.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
+
+namespace eng {
+
+/// How the window is made; plain data, checked once by Window::Create.
+struct WindowOptions {
+  std::string title = "Spindrel";
+  /// No display: SDL_VIDEODRIVER=offscreen, EGL on Mesa's software rasteriser.
+  bool offscreen = false;
+  /// Drawable size in pixels; 0 x 0 fits the desktop (off-screen: 720 x 1280).
+  int width = 0;
+  int height = 0;
+  /// Width / height of a fitted window (9:16 portrait).
+  float aspect = 9.0f / 16.0f;
+  /// Share of the desktop's usable height a fitted window takes.
+  float heightFraction = 0.85f;
+  /// Swap on the display's vertical blank where the driver allows it (never off-screen).
+  bool vsync = true;
+  /// Start in desktop full screen.
+  bool fullScreen = false;
+};
+
+/// A rectangle in drawable pixels with GL's bottom-left origin.
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+/// The largest rectangle of target's aspect centred in an outer area (bars on two sides).
+PixelRect Letterbox(int outerWidth, int outerHeight, int targetWidth, int targetHeight);
+
+class Window {
+ public:
+  /// Opens the window and makes its GL ES 3.0 context current; sets Screen's size to the
+  /// drawable size and, for a visible window, routes Application::OpenLink to the system.
+  /// nullptr (and a log line saying why) when SDL, the window or the context fails.
+  static std::unique_ptr<Window> Create(const WindowOptions& options);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // --- Events (once per frame, first thing) ---
+  /// Begins the input frame (Input::BeginFrame) and feeds every pending event into Input,
+  /// the quit flag and the pause flag. Do not call Input::BeginFrame yourself as well.
+  void PumpEvents();
+  /// The window was closed or the app is being terminated (Application::Quit was called too).
+  bool QuitRequested() const;
+  /// Focus lost, minimised or in the background: the main loop stops the clock and audio.
+  bool Paused() const;
+  /// Called with the new value whenever Paused() changes (after Input was released).
+  void SetPauseCallback(std::function<void(bool paused)> callback);
+
+  // --- Frame ---
+  /// Shows the frame drawn into the default framebuffer.
+  void SwapBuffers();
+  /// Sleeps until the next 1/fps tick when vsync is not pacing the loop; fps <= 0 runs free.
+  void Pace(int fps);
+  /// True when swaps wait for the vertical blank.
+  bool VsyncActive() const;
+
+  // --- Size and mode ---
+  /// Size of the default framebuffer in pixels (window size times the display's scale).
+  glm::ivec2 DrawableSize() const;
+  /// Where the render target (Screen::RenderWidth x RenderHeight) sits in the drawable.
+  PixelRect Viewport() const;
+  /// Maps a point in window coordinates (SDL points, top-left origin) to render-target
+  /// pixels (bottom-left origin), clamped to the target.
+  glm::vec2 WindowToRender(glm::vec2 windowPoint) const;
+  bool Offscreen() const;
+  bool FullScreen() const;
+  /// Desktop full screen on or off (F11 toggles it).
+  void SetFullScreen(bool on);
+  void ToggleFullScreen() { SetFullScreen(!FullScreen()); }
+
+  struct Impl;
+
+ private:
+  explicit Window(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng

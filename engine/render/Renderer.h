@@ -1,0 +1,81 @@
+#pragma once
+// The 3D renderer (OpenGL ES 3.0). It draws a scene into an off-screen target of the render
+// resolution, lets the UI draw on the same target, and shows the target scaled into the
+// window with bars where the aspects differ. One frame:
+//
+//   renderer.Resize(Screen::RenderWidth(), Screen::RenderHeight());  // no-op when unchanged
+//   renderer.DrawScene(scene);     // sky, opaque meshes, transparent meshes, sprites, particles,
+//                                  // then every pass added with AddPass (the UI), in order
+//   renderer.Screenshot("x.png");  // optional: the target as it is now, UI included
+//   renderer.Present(drawable, viewport);  // target -> window's framebuffer; then swap
+//
+// Everything here needs the window's GL context current on the calling (main) thread.
+// Headless runs create no Renderer; the components it draws are plain data without it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace eng {
+
+class Scene;
+
+/// What the last DrawScene drew.
+struct FrameStats {
+  int drawCalls = 0;
+  int meshes = 0;
+  int sprites = 0;
+  int particles = 0;
+};
+
+class Renderer {
+ public:
+  /// Runs with the render target bound, its viewport set (0, 0, width, height), depth test
+  /// and culling off, blending on (source alpha, one minus source alpha), no program bound.
+  using Pass = std::function<void(int width, int height)>;
+
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  /// Compiles the shaders and makes a width x height render target. false (and a log line
+  /// naming the failing step) when GL is not usable.
+  bool Init(int width, int height);
+  /// Frees every GL object it made; call before the context goes away (the destructor does).
+  void Shutdown();
+  bool Ready() const;
+  /// New render resolution (the start-up caps it on tall screens); no-op when unchanged.
+  void Resize(int width, int height);
+  int Width() const;
+  int Height() const;
+
+  /// Draws the scene through its main camera (else its first live camera) into the target,
+  /// then runs the passes. Without any camera the target is cleared to black.
+  void DrawScene(Scene& scene);
+  /// Adds a pass run at the end of every DrawScene (after the ones added before); returns its id.
+  int AddPass(Pass pass);
+  void RemovePass(int id);
+  /// Binds the target with the state a Pass gets (for drawing outside DrawScene).
+  void BindTarget();
+
+  /// The target's pixels, RGBA8, top row first, alpha forced opaque; false without a target.
+  bool ReadPixels(std::vector<uint8_t>& rgba) const;
+  /// Writes the target to a PNG file (top row first); false and a log line on failure.
+  bool Screenshot(const std::string& path) const;
+  /// Draws the target into the window's default framebuffer (drawable pixels) inside the
+  /// viewport (x, y, width, height; bottom-left origin), black bars around it. Swap after.
+  void Present(glm::ivec2 drawableSize, glm::ivec4 viewport);
+
+  const FrameStats& Stats() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng

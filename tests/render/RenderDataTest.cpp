@@ -1,0 +1,479 @@
+// The render module as plain data, with no GL context: meshes, materials and their files,
+// the sky, cameras and their rays, particles on the game clock, scene wiring, letterboxing.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <glm/gtc/epsilon.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <stb_image_write.h>
+
+#include "engine/core/Asset.h"
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneLoader.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/sdl/Window.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/render/RenderRegistration.h"
+#include "engine/render/Sky.h"
+#include "engine/render/Texture.h"
+#include "engine/time/Time.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void ExpectVec(glm::vec3 a, glm::vec3 b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+// --- Meshes ---
+
+struct ShapeCase {
+  eng::MeshShape shape;
+  glm::vec3 min, max;
+  bool closedConvex;  ///< every normal points away from the centre
+};
+
+class MeshShapes : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(MeshShapes, HaveTheDocumentedSizeAndFaceOutwards) {
+  const ShapeCase& c = GetParam();
+  const eng::Mesh m = eng::Mesh::Build(c.shape);
+  ASSERT_FALSE(m.indices.empty());
+  ASSERT_EQ(m.indices.size() % 3, 0u);
+  ExpectVec(m.boundsMin, c.min, 1e-3f);
+  ExpectVec(m.boundsMax, c.max, 1e-3f);
+  for (const auto& v : m.vertices) {
+    EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
+    EXPECT_GE(v.uv.x, 0.0f);
+    EXPECT_LE(v.uv.x, 1.0f);
+    EXPECT_GE(v.uv.y, 0.0f);
+    EXPECT_LE(v.uv.y, 1.0f);
+    if (c.closedConvex) {
+      EXPECT_GT(glm::dot(v.normal, v.position), 0.0f) << "normal points inwards";
+    }
+  }
+  // Seen from outside, every triangle is counter-clockwise on screen; in this left-handed
+  // space that makes cross(b - a, c - a) point into the shape.
+  for (size_t i = 0; i < m.indices.size(); i += 3) {
+    const auto& a = m.vertices[m.indices[i]];
+    const auto& b = m.vertices[m.indices[i + 1]];
+    const auto& d = m.vertices[m.indices[i + 2]];
+    const glm::vec3 n = glm::cross(b.position - a.position, d.position - a.position);
+    ASSERT_GT(glm::length(n), 0.0f) << "degenerate triangle " << i / 3;
+    EXPECT_LT(glm::dot(n, a.normal + b.normal + d.normal), 0.0f) << "triangle " << i / 3 << " faces backwards";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builtin, MeshShapes,
+    ::testing::Values(ShapeCase{eng::MeshShape::Box, glm::vec3(-0.5f), glm::vec3(0.5f), true},
+                      ShapeCase{eng::MeshShape::Cylinder, glm::vec3(-0.5f), glm::vec3(0.5f), true},
+                      ShapeCase{eng::MeshShape::Tube, glm::vec3(-0.5f), glm::vec3(0.5f), false},
+                      ShapeCase{eng::MeshShape::Sphere, glm::vec3(-0.5f), glm::vec3(0.5f), true},
+                      ShapeCase{eng::MeshShape::Quad, {-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, false},
+                      ShapeCase{eng::MeshShape::Plane, {-0.5f, 0.0f, -0.5f}, {0.5f, 0.0f, 0.5f}, false}));
+
+TEST(Mesh, CylinderRoadUvsRunAcrossAndAround) {
+  // u across the axis (x), v once around starting at the top and turning towards +z, so a
+  // texture offset along v scrolls the road around the cylinder.
+  eng::MeshParams p;
+  p.segments = 8;
+  p.caps = false;
+  const eng::Mesh m = eng::Mesh::Build(eng::MeshShape::Cylinder, p);
+  ASSERT_EQ(m.vertices.size(), 18u);
+  for (const auto& v : m.vertices) {
+    EXPECT_NEAR(v.uv.x, v.position.x + 0.5f, 1e-5f);
+    const float angle = std::atan2(v.position.z, v.position.y);  // 0 at the top, +90 deg at +z
+    const float expected = angle < -1e-4f ? angle / 6.2831853f + 1.0f : angle / 6.2831853f;
+    if (v.uv.y < 0.999f) {
+      EXPECT_NEAR(v.uv.y, expected, 1e-4f) << "at " << v.position.y << ", " << v.position.z;
+    }
+    EXPECT_NEAR(std::hypot(v.position.y, v.position.z), 0.5f, 1e-5f);
+  }
+  // The tube's inner wall sits at innerRadius and faces the axis.
+  p.innerRadius = 0.6f;
+  const eng::Mesh t = eng::Mesh::Build(eng::MeshShape::Tube, p);
+  int inner = 0;
+  for (const auto& v : t.vertices)
+    if (std::abs(std::hypot(v.position.y, v.position.z) - 0.3f) < 1e-5f && std::abs(v.normal.x) < 1e-5f) {
+      ++inner;
+      EXPECT_LT(v.normal.y * v.position.y + v.normal.z * v.position.z, 0.0f);
+    }
+  EXPECT_EQ(inner, 18);
+}
+
+TEST(Mesh, BuiltinSharesOneMeshPerShapeAndParameters) {
+  eng::MeshParams a, b;
+  b.segments = 100;
+  EXPECT_EQ(eng::Mesh::Builtin(eng::MeshShape::Cylinder, a), eng::Mesh::Builtin(eng::MeshShape::Cylinder, a));
+  EXPECT_NE(eng::Mesh::Builtin(eng::MeshShape::Cylinder, a), eng::Mesh::Builtin(eng::MeshShape::Cylinder, b));
+  EXPECT_GT(eng::Mesh::Builtin(eng::MeshShape::Cylinder, b)->vertices.size(),
+            eng::Mesh::Builtin(eng::MeshShape::Cylinder, a)->vertices.size());
+}
+
+// --- Materials, textures and their files ---
+
+class AssetFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::RegisterRenderComponents();
+    root_ = fs::temp_directory_path() / ("spindrel_render_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(root_ / "materials");
+    fs::create_directories(root_ / "textures");
+    const uint8_t px[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    stbi_write_png((root_ / "textures/t.png").c_str(), 2, 2, 4, px, 8);
+    eng::Assets::Clear();
+    eng::Assets::SetRoot(root_.string());
+  }
+  void TearDown() override {
+    eng::Assets::Clear();
+    eng::Assets::SetRoot("");
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  void Write(const std::string& rel, const std::string& text) { std::ofstream(root_ / rel) << text; }
+
+  fs::path root_;
+};
+
+TEST_F(AssetFiles, MaterialFileReadsEveryKey) {
+  Write("materials/track.json", R"({"color": "#336699", "texture": "textures/t.png", "lit": false,
+    "transparent": true, "offset": [0.25, 0.5], "tiling": [1, 8],
+    "_Color1": [0.1, 0.2, 0.3, 0.0], "_Exponent": 2.5})");
+  std::string error;
+  auto m = eng::Assets::Load<eng::Material>("materials/track.json", error);
+  ASSERT_NE(m, nullptr) << error;
+  EXPECT_NEAR(m->color.g, 0x66 / 255.0f, 1e-6f);
+  EXPECT_EQ(m->color.a, 1.0f);
+  ASSERT_NE(m->texture, nullptr);
+  EXPECT_EQ(m->texture->Width(), 2);
+  EXPECT_EQ(m->texturePath, "textures/t.png");
+  EXPECT_FALSE(m->lit);
+  EXPECT_TRUE(m->transparent);
+  EXPECT_EQ(m->offset, glm::vec2(0.25f, 0.5f));
+  EXPECT_EQ(m->tiling, glm::vec2(1.0f, 8.0f));
+  EXPECT_EQ(m->GetColor("_Color1"), glm::vec4(0.1f, 0.2f, 0.3f, 0.0f));
+  EXPECT_EQ(m->GetFloat("_Exponent"), 2.5f);
+  EXPECT_EQ(m->GetColor("_Color"), m->color);
+  // Loaded once per path and shared.
+  EXPECT_EQ(eng::Assets::Load<eng::Material>("materials/track.json", error), m);
+  // Pixels wait for the first draw and come out bottom row first (v = 0 at the bottom).
+  const auto& px = m->texture->Pixels();
+  ASSERT_EQ(px.size(), 16u);
+  EXPECT_EQ(px[2], 255) << "first pixel is the file's bottom-left (blue)";
+  EXPECT_EQ(px[0], 0);
+}
+
+TEST_F(AssetFiles, BadMaterialFilesAreRefusedWithTheKeyAndReason) {
+  struct Case {
+    const char* text;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {R"({"colour": [1, 1, 1]})", "\"colour\": unknown key"},
+      {R"({"color": "red"})", "\"color\": expected a colour"},
+      {R"({"lit": 1})", "\"lit\""},
+      {R"({"tiling": [1]})", "\"tiling\""},
+      {R"({"texture": "textures/missing.png"})", "\"texture\": texture 'textures/missing.png' not found"},
+      {R"({"texture": "materials/bad.json"})", "not a readable image"},
+      {R"({"_Color1": true})", "\"_Color1\""},
+      {R"([1, 2])", "expected a JSON object"},
+      {R"({"color": [1, 1, 1],})", "not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    Write("materials/bad.json", c.text);
+    eng::Assets::Clear();
+    std::string error;
+    EXPECT_EQ(eng::Assets::Load<eng::Material>("materials/bad.json", error), nullptr) << c.text;
+    EXPECT_NE(error.find("materials/bad.json"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.expect), std::string::npos) << "for " << c.text << " got: " << error;
+  }
+}
+
+TEST_F(AssetFiles, SceneWiresRenderersAndRefusesUnknownShapes) {
+  Write("materials/m.json", R"({"color": [1, 0, 0]})");
+  const std::string good = R"({"name": "T", "objects": [
+    {"name": "Main Camera", "components": [{"type": "Camera", "fieldOfView": 45, "clearFlags": "SolidColor"}]},
+    {"name": "Sky", "components": [{"type": "SkyBox", "material": "materials/m.json"}]},
+    {"name": "Cylinder", "components": [{"type": "MeshRenderer", "mesh": "Cylinder", "segments": 96,
+                                          "material": "materials/m.json"}]},
+    {"name": "Fx", "active": false, "components": [{"type": "ParticleEffect", "count": 7, "lifetime": [0.2, 0.4]}]}]})";
+  eng::LoadError err;
+  auto plan = eng::CompileScene(good, "T.json", err);
+  ASSERT_NE(plan, nullptr) << err.Message();
+  {
+    eng::Scene scene("T");
+    eng::Scene::SetCurrent(&scene);
+    scene.Build(plan->objects, nullptr, false);
+    auto* r = scene.Find("Cylinder")->GetComponent<eng::MeshRenderer>();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->mesh, eng::MeshShape::Cylinder);
+    EXPECT_EQ(r->GetMesh().vertices.size(), eng::Mesh::Build(eng::MeshShape::Cylinder, {96}).vertices.size());
+    ASSERT_NE(r->SharedMaterial(), nullptr);
+    EXPECT_EQ(r->SharedMaterial()->color, glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(&eng::Sky::GetMaterial(), r->SharedMaterial()) << "the SkyBox made its material the sky";
+    ASSERT_NE(eng::Camera::Main(), nullptr);
+    EXPECT_EQ(eng::Camera::Main()->fieldOfView, 45.0f);
+    EXPECT_EQ(eng::Camera::Main()->clearFlags, eng::CameraClearFlags::SolidColor);
+    auto* fx = scene.Find("Fx")->GetComponent<eng::ParticleEffect>();
+    EXPECT_EQ(fx->count, 7);
+    EXPECT_FALSE(fx->IsPlaying());
+    eng::Scene::SetCurrent(nullptr);
+  }
+  eng::Sky::Reset();
+
+  const std::string bad = R"({"name": "T", "objects": [
+    {"name": "Cone", "components": [{"type": "MeshRenderer", "mesh": "Cone"}]}]})";
+  EXPECT_EQ(eng::CompileScene(bad, "T.json", err), nullptr);
+  EXPECT_NE(err.Message().find("mesh"), std::string::npos) << err.Message();
+  EXPECT_NE(err.Message().find("Cone"), std::string::npos) << err.Message();
+}
+
+TEST(Material, InstanceIsMadeOnDemandAndDroppedWithANewMaterial) {
+  eng::Scene scene("m");
+  auto shared = std::make_shared<eng::Material>();
+  shared->name = "road";
+  eng::Object* a = scene.CreateObject("A");
+  eng::Object* b = scene.CreateObject("B");
+  auto* ra = a->AddComponent<eng::MeshRenderer>();
+  auto* rb = b->AddComponent<eng::MeshRenderer>();
+  ra->SetMaterial(shared);
+  rb->SetMaterial(shared);
+  EXPECT_EQ(ra->DrawnMaterial(), shared.get());
+
+  eng::Material* inst = ra->MaterialInstance();
+  EXPECT_NE(inst, shared.get());
+  EXPECT_EQ(ra->MaterialInstance(), inst) << "one copy per renderer";
+  inst->offset.y = 0.75f;
+  EXPECT_EQ(ra->DrawnMaterial(), inst);
+  EXPECT_EQ(shared->offset.y, 0.0f);
+  EXPECT_EQ(rb->DrawnMaterial(), shared.get());
+
+  // A new track material replaces the copy; the next instance copies the new material.
+  auto other = std::make_shared<eng::Material>();
+  other->color = {0, 1, 0, 1};
+  ra->SetMaterial(other);
+  EXPECT_EQ(ra->DrawnMaterial(), other.get());
+  EXPECT_EQ(ra->MaterialInstance()->color, other->color);
+  EXPECT_EQ(ra->MaterialInstance()->offset.y, 0.0f);
+}
+
+TEST(Sky, ColorsAreReadAndWrittenByName) {
+  eng::Sky::Reset();
+  EXPECT_TRUE(eng::Sky::GetMaterial().HasColor("_Color1"));
+  const glm::vec4 c{49 / 255.0f, 51 / 255.0f, 60 / 255.0f, 0.0f};
+  eng::Sky::SetColor("_Color1", c);
+  EXPECT_EQ(eng::Sky::GetColor("_Color1"), c);
+  EXPECT_EQ(eng::Sky::GetColor("_NoSuch"), glm::vec4(0.0f));
+  // A scene's own sky material becomes the global one; the colour goes to it.
+  auto m = std::make_shared<eng::Material>();
+  eng::Sky::SetMaterial(m);
+  eng::Sky::SetColor("_Color1", c);
+  EXPECT_EQ(m->GetColor("_Color1"), c);
+  eng::Sky::Reset();
+  EXPECT_NE(&eng::Sky::GetMaterial(), m.get());
+}
+
+// --- Cameras ---
+
+class CameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::Screen::SetSize(720, 1280);
+    eng::Screen::SetResolution(0, 0, false);
+    eng::Scene::SetCurrent(&scene_);
+  }
+  void TearDown() override { eng::Scene::SetCurrent(nullptr); }
+  eng::Camera* Make(const char* name, glm::vec3 pos, glm::vec3 euler) {
+    eng::Object* o = scene_.CreateObject(name);
+    o->SetPosition(pos);
+    o->SetEulerAngles(euler);
+    return o->AddComponent<eng::Camera>();
+  }
+  eng::Scene scene_{"cam"};
+};
+
+TEST_F(CameraTest, CentreRayIsTheCameraForward) {
+  const glm::vec3 poses[] = {{0, 0, 0}, {20, 0, 0}, {0, 90, 0}, {-35, 140, 10}, {10, -60, 0}};
+  for (const glm::vec3& euler : poses) {
+    eng::Camera* cam = Make("C", {1, 2, 3}, euler);
+    for (bool ortho : {false, true}) {
+      cam->orthographic = ortho;
+      const eng::Ray r = cam->ScreenPointToRay({360.0f, 640.0f});
+      ExpectVec(r.direction, cam->GetObject().Forward());
+      ExpectVec(r.origin, cam->GetObject().Position() + cam->GetObject().Forward() * cam->nearClipPlane, 1e-3f);
+    }
+    scene_.DestroyImmediate(&cam->GetObject());
+  }
+}
+
+TEST_F(CameraTest, RaysThroughScreenPointsHitWhatIsDrawnThere) {
+  eng::Camera* cam = Make("C", {0, 3, -8}, {15, 0, 0});
+  // Bottom-left origin: a point low on the screen looks down, one on the right looks right.
+  const eng::Ray low = cam->ScreenPointToRay({360.0f, 100.0f});
+  EXPECT_LT(low.direction.y, cam->GetObject().Forward().y);
+  EXPECT_GT(cam->ScreenPointToRay({700.0f, 640.0f}).direction.x, 0.0f);
+  for (glm::vec2 px : {glm::vec2{0, 0}, glm::vec2{720, 1280}, glm::vec2{123, 987}}) {
+    for (bool ortho : {false, true}) {
+      cam->orthographic = ortho;
+      const eng::Ray r = cam->ScreenPointToRay(px);
+      const glm::vec3 s = cam->WorldToScreenPoint(r.GetPoint(7.0f));
+      EXPECT_NEAR(s.x, px.x, 0.05f);
+      EXPECT_NEAR(s.y, px.y, 0.05f);
+      if (ortho) ExpectVec(r.direction, cam->GetObject().Forward());
+    }
+  }
+  // Vertical field of view: the top edge ray is fov/2 above the forward axis.
+  cam->orthographic = false;
+  const float angle = glm::degrees(std::acos(glm::dot(cam->ScreenPointToRay({360.0f, 1280.0f}).direction,
+                                                      cam->GetObject().Forward())));
+  EXPECT_NEAR(angle, cam->fieldOfView / 2.0f, 0.01f);
+}
+
+TEST_F(CameraTest, MainIsTheFlaggedCameraElseTheOneNamedMainCamera) {
+  EXPECT_EQ(eng::Camera::Main(), nullptr);
+  eng::Camera* other = Make("Other", {}, {});
+  EXPECT_EQ(eng::Camera::Main(), nullptr) << "a camera that is neither flagged nor named is not main";
+  eng::Camera* named = Make("Main Camera", {}, {});
+  EXPECT_EQ(eng::Camera::Main(), named);
+  other->main = true;
+  EXPECT_EQ(eng::Camera::Main(), other);
+  other->GetObject().SetActive(false);
+  EXPECT_EQ(eng::Camera::Main(), named) << "a camera that is off does not count";
+  eng::Scene elsewhere("elsewhere");
+  EXPECT_EQ(eng::Camera::Main(elsewhere), nullptr);
+}
+
+// --- Particles ---
+
+class Particles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::Time::Reset();
+    eng::Scene::SetCurrent(&scene_);
+    obj_ = scene_.CreateObject("Fx");
+    obj_->SetActive(false);
+    fx_ = obj_->AddComponent<eng::ParticleEffect>();
+    fx_->count = 12;
+    fx_->bursts = 3;
+    fx_->interval = 0.25f;
+    fx_->lifetime = {0.4f, 0.6f};
+  }
+  void TearDown() override {
+    eng::Scene::SetCurrent(nullptr);
+    eng::Time::Reset();
+  }
+  /// One frame of dt real seconds through the scene's update phase.
+  void Frame(float dt) {
+    eng::Time::BeginFrame(dt);
+    scene_.RunStartsAndUpdates();
+  }
+  /// Frames of 1/60 s until the effect stops; the game time it took.
+  double RunOut(int maxFrames = 10000) {
+    const double start = eng::Time::GameTime();
+    for (int i = 0; i < maxFrames && fx_->IsPlaying(); ++i) Frame(1.0f / 60.0f);
+    return eng::Time::GameTime() - start;
+  }
+  eng::Scene scene_{"fx"};
+  eng::Object* obj_ = nullptr;
+  eng::ParticleEffect* fx_ = nullptr;
+};
+
+TEST_F(Particles, BurstsPlayForTheirDurationOfGameTime) {
+  EXPECT_FLOAT_EQ(fx_->Duration(), 2 * 0.25f + 0.6f);
+  EXPECT_FALSE(fx_->IsPlaying());
+  obj_->SetActive(true);
+  EXPECT_TRUE(fx_->IsPlaying());
+  EXPECT_EQ(fx_->Particles().size(), 12u) << "the first burst leaves when the object comes on";
+  for (int i = 0; i < 18; ++i) Frame(1.0f / 60.0f);
+  EXPECT_EQ(fx_->Particles().size(), 24u) << "the second burst left at 0.25 s";
+  const double took = RunOut() + 0.3;
+  EXPECT_LE(took, fx_->Duration() + 1.0 / 60.0 + 1e-4);
+  EXPECT_GT(took, 2 * 0.25 + 0.4 - 1e-4);
+  EXPECT_TRUE(fx_->Particles().empty());
+}
+
+TEST_F(Particles, TimeScaleStretchesTheEffectInRealTime) {
+  eng::Time::SetTimeScale(0.5f);
+  Frame(1.0f / 60.0f);  // the new scale applies from this frame on
+  obj_->SetActive(true);
+  int frames = 0;
+  while (fx_->IsPlaying() && frames < 1000) {
+    Frame(1.0f / 60.0f);
+    ++frames;
+  }
+  EXPECT_NEAR(frames / 60.0, 2.0 * fx_->Duration(), 0.15);
+  eng::Time::SetTimeScale(1.0f);
+}
+
+TEST_F(Particles, SwitchingOnAgainStartsOverAndLoopKeepsGoing) {
+  obj_->SetActive(true);
+  for (int i = 0; i < 36; ++i) Frame(1.0f / 60.0f);
+  ASSERT_GT(fx_->Elapsed(), 0.5f);
+  obj_->SetActive(false);
+  EXPECT_TRUE(fx_->Particles().empty());
+  obj_->SetActive(true);
+  EXPECT_FLOAT_EQ(fx_->Elapsed(), 0.0f);
+  EXPECT_EQ(fx_->Particles().size(), 12u);
+
+  fx_->loop = true;
+  for (int i = 0; i < 300; ++i) Frame(1.0f / 60.0f);
+  EXPECT_TRUE(fx_->IsPlaying());
+  EXPECT_FALSE(fx_->Particles().empty());
+  EXPECT_LT(fx_->Elapsed(), fx_->Duration());
+}
+
+TEST_F(Particles, FlyOutInsideTheConeAndFall) {
+  fx_->bursts = 1;
+  fx_->count = 200;
+  fx_->direction = {0, 1, 0};
+  fx_->spread = 30.0f;
+  fx_->speed = {2.0f, 2.0f};
+  fx_->gravity = {0, -10, 0};
+  obj_->SetPosition({5, 1, 0});
+  obj_->SetActive(true);
+  for (const auto& p : fx_->Particles()) {
+    ExpectVec(p.position, {5, 1, 0});
+    EXPECT_NEAR(glm::length(p.velocity), 2.0f, 1e-4f);
+    EXPECT_GE(p.velocity.y / 2.0f, std::cos(glm::radians(30.0f)) - 1e-4f);
+  }
+  fx_->Step(0.3f);
+  ASSERT_EQ(fx_->Particles().size(), 200u);
+  for (const auto& p : fx_->Particles()) {
+    EXPECT_GE(p.velocity.y, 2.0f * std::cos(glm::radians(30.0f)) - 3.0f - 1e-4f);
+    EXPECT_LE(p.velocity.y, 2.0f - 3.0f + 1e-4f);
+  }
+}
+
+// --- Letterboxing ---
+
+TEST(Letterbox, FitsTheTargetsAspectInTheMiddle) {
+  struct Case {
+    int ow, oh, tw, th;
+    eng::PixelRect expect;
+  };
+  const Case cases[] = {
+      {720, 1280, 720, 1280, {0, 0, 720, 1280}},   // same size
+      {360, 640, 720, 1280, {0, 0, 360, 640}},     // same aspect, scaled down
+      {1000, 1280, 720, 1280, {140, 0, 720, 1280}}, // wider window: bars left and right
+      {720, 1600, 720, 1280, {0, 160, 720, 1280}},  // taller window: bars top and bottom
+      {1920, 1080, 622, 1280, {698, 0, 524, 1080}}, // full screen on a landscape desktop
+      {0, 0, 720, 1280, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eng::Letterbox(c.ow, c.oh, c.tw, c.th), c.expect) << c.ow << "x" << c.oh;
+}
+
+}  // namespace

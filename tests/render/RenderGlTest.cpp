@@ -1,0 +1,351 @@
+// Drawing tests, off-screen through EGL on Mesa's software rasteriser. Each test builds its
+// scene in code and reads the render target back. Skipped when no GL ES context can be made.
+//
+// The reference picture is tests/render/reference/scene.png. To redraw it after a deliberate
+// change of the renderer, run with SPINDREL_UPDATE_REFERENCES=1 and look at the new file.
+#include <dlfcn.h>
+
+#include <GLES3/gl3.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/sdl/Window.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/render/RenderRegistration.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Sky.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
+
+namespace {
+
+constexpr int kW = 180, kH = 320;
+
+// LeakSanitizer checks after the driver has been unloaded and then blames its allocations on
+// us; keeping the driver's files loaded for the whole run lets it see them as reachable.
+void PinMesaDriver() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const char* lib : {"libEGL_mesa.so.0", "libglapi.so.0", "libgbm.so.1",
+                          "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+    dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+class RenderGl : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("LP_NUM_THREADS", "1", 0);
+    PinMesaDriver();
+    eng::RegisterRenderComponents();
+    eng::WindowOptions o;
+    o.offscreen = true;
+    o.width = kW;
+    o.height = kH;
+    window_ = eng::Window::Create(o).release();
+    if (!window_) return;
+    renderer_ = new eng::Renderer();
+    if (!renderer_->Init(kW, kH)) {
+      delete renderer_;
+      renderer_ = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    renderer_ = nullptr;
+    delete window_;
+    window_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!window_ || !renderer_) GTEST_SKIP() << "no OpenGL ES 3.0 context off-screen (EGL unavailable)";
+    renderer_->Resize(kW, kH);
+    eng::Screen::SetSize(kW, kH);
+    eng::Screen::SetResolution(0, 0, false);
+    eng::Sky::Reset();
+    scene_ = std::make_unique<eng::Scene>("render-test");
+    eng::Scene::SetCurrent(scene_.get());
+  }
+  void TearDown() override {
+    eng::Scene::SetCurrent(nullptr);
+    scene_.reset();
+    eng::Sky::Reset();
+  }
+
+  static std::shared_ptr<eng::Material> Mat(glm::vec4 color, bool lit = true) {
+    auto m = std::make_shared<eng::Material>();
+    m->color = color;
+    m->lit = lit;
+    return m;
+  }
+
+  /// Checker of 8 x 8 squares, dark and light grey.
+  static std::shared_ptr<eng::Texture> Checker() {
+    const int n = 64;
+    std::vector<uint8_t> px(n * n * 4);
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const uint8_t v = ((x / 8 + y / 8) % 2) ? 235 : 90;
+        uint8_t* p = &px[(y * n + x) * 4];
+        p[0] = p[1] = p[2] = v;
+        p[3] = 255;
+      }
+    return eng::Texture::FromPixels(n, n, std::move(px), "checker");
+  }
+
+  eng::Camera* AddCamera(glm::vec3 pos, glm::vec3 euler) {
+    eng::Object* o = scene_->CreateObject("Main Camera");
+    o->SetPosition(pos);
+    o->SetEulerAngles(euler);
+    auto* cam = o->AddComponent<eng::Camera>();
+    cam->fieldOfView = 60.0f;
+    return cam;
+  }
+
+  eng::MeshRenderer* AddMesh(const char* name, eng::MeshShape shape, glm::vec3 pos, glm::vec3 scale,
+                             std::shared_ptr<eng::Material> m) {
+    eng::Object* o = scene_->CreateObject(name);
+    o->SetPosition(pos);
+    o->SetLocalScale(scale);
+    auto* r = o->AddComponent<eng::MeshRenderer>();
+    r->mesh = shape;
+    r->SetMaterial(std::move(m));
+    return r;
+  }
+
+  /// Camera, light, gradient sky, a textured cylinder along X and a glossy sphere on it.
+  void BuildTestScene() {
+    AddCamera({2.6f, 3.0f, -5.5f}, {18.0f, -20.0f, 0.0f});
+    eng::Object* sun = scene_->CreateObject("Sun");
+    sun->SetEulerAngles({55.0f, 35.0f, 0.0f});
+    auto* light = sun->AddComponent<eng::Light>();
+    light->ambientColor = {0.35f, 0.37f, 0.42f, 1.0f};
+    eng::Sky::SetColor("_Color1", {0.95f, 0.62f, 0.42f, 0.0f});
+    eng::Sky::SetColor("_Color2", {0.25f, 0.45f, 0.90f, 1.0f});
+    eng::Sky::GetMaterial().SetFloat("_Exponent", 0.5f);
+
+    auto road = Mat({0.55f, 0.8f, 1.0f, 1.0f});
+    road->texture = Checker();
+    road->tiling = {2.0f, 8.0f};
+    auto* cyl = AddMesh("Cylinder", eng::MeshShape::Cylinder, {0.0f, -1.2f, 2.0f}, {4.0f, 3.0f, 3.0f}, road);
+    cyl->segments = 64;
+    auto ball = Mat({1.0f, 0.45f, 0.15f, 1.0f});
+    ball->SetFloat("_Specular", 0.6f);
+    AddMesh("Ball", eng::MeshShape::Sphere, {0.7f, 0.8f, 1.0f}, glm::vec3(0.9f), ball);
+  }
+
+  std::vector<uint8_t> Draw() {
+    renderer_->DrawScene(*scene_);
+    std::vector<uint8_t> px;
+    EXPECT_TRUE(renderer_->ReadPixels(px));
+    return px;
+  }
+
+  /// A pixel of a top-row-first RGBA picture; y counts from the top.
+  static Rgb At(const std::vector<uint8_t>& px, int x, int y, int w = kW) {
+    const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  static Rgb ToRgb(glm::vec4 c) {
+    return {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
+            static_cast<int>(std::lround(c.b * 255))};
+  }
+  static int Diff(Rgb a, Rgb b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+
+  static eng::Window* window_;
+  static eng::Renderer* renderer_;
+  std::unique_ptr<eng::Scene> scene_;
+};
+
+eng::Window* RenderGl::window_ = nullptr;
+eng::Renderer* RenderGl::renderer_ = nullptr;
+
+TEST_F(RenderGl, SceneMatchesReferencePicture) {
+  BuildTestScene();
+  const std::vector<uint8_t> px = Draw();
+  const std::string actual = std::string(SPINDREL_RENDER_OUTPUT_DIR) + "/scene.actual.png";
+  ASSERT_TRUE(renderer_->Screenshot(actual));
+
+  // The file is the picture the right way up: sky at the top, the cylinder at the bottom.
+  int fw = 0, fh = 0, comp = 0;
+  stbi_uc* file = stbi_load(actual.c_str(), &fw, &fh, &comp, 4);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(fw, kW);
+  ASSERT_EQ(fh, kH);
+  const std::vector<uint8_t> saved(file, file + kW * kH * 4);
+  stbi_image_free(file);
+  EXPECT_EQ(saved, px);
+  // The orange ball sits above the blue cylinder in the picture.
+  double ballY = 0, cylY = 0;
+  int ballN = 0, cylN = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const Rgb p = At(px, x, y);
+      if (p.r > 180 && p.b < 80) ballY += y, ++ballN;
+      if (p.b > p.r + 40) cylY += y, ++cylN;
+    }
+  ASSERT_GT(ballN, 100);
+  ASSERT_GT(cylN, 1000);
+  EXPECT_LT(ballY / ballN, cylY / cylN) << "the picture is upside down";
+
+  const std::string reference = std::string(SPINDREL_RENDER_REFERENCE_DIR) + "/scene.png";
+  const char* update = std::getenv("SPINDREL_UPDATE_REFERENCES");
+  if (update && std::string(update) == "1") {
+    ASSERT_TRUE(renderer_->Screenshot(reference));
+    GTEST_SKIP() << "reference redrawn: " << reference;
+  }
+  stbi_uc* ref = stbi_load(reference.c_str(), &fw, &fh, &comp, 4);
+  ASSERT_NE(ref, nullptr) << "no reference picture " << reference << " (run with SPINDREL_UPDATE_REFERENCES=1)";
+  ASSERT_EQ(fw, kW);
+  ASSERT_EQ(fh, kH);
+  // Tolerance for other Mesa builds: small colour steps anywhere, larger ones only along a
+  // few edge pixels.
+  int far = 0;
+  double total = 0.0;
+  for (int i = 0; i < kW * kH; ++i) {
+    int d = 0;
+    for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(ref[i * 4 + c]) - int(px[i * 4 + c])));
+    total += d;
+    if (d > 24) ++far;
+  }
+  stbi_image_free(ref);
+  EXPECT_LT(far, kW * kH / 200) << "pixels far from the reference; compare " << actual << " with " << reference;
+  EXPECT_LT(total / (kW * kH), 1.5) << "mean difference from the reference; compare " << actual << " with " << reference;
+}
+
+TEST_F(RenderGl, SkyShowsColor1EvenWithZeroAlpha) {
+  AddCamera({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+  // Tracks set "_Color1" with alpha 0: the sky must still show it, opaque.
+  const glm::vec4 teal{0.2f, 0.6f, 0.55f, 0.0f};
+  eng::Sky::SetColor("_Color1", teal);
+  eng::Sky::SetColor("_Color2", teal);
+  std::vector<uint8_t> px = Draw();
+  EXPECT_LE(Diff(At(px, kW / 2, kH / 2), ToRgb(teal)), 1);
+  EXPECT_LE(Diff(At(px, 3, 3), ToRgb(teal)), 1);
+
+  // Changing "_Color1" alone changes the sky below the horizon and leaves the top alone.
+  const glm::vec4 rose{0.8f, 0.3f, 0.4f, 0.0f};
+  eng::Sky::SetColor("_Color1", rose);
+  EXPECT_EQ(eng::Sky::GetColor("_Color1"), rose);
+  px = Draw();
+  EXPECT_LE(Diff(At(px, kW / 2, kH - 3), ToRgb(rose)), 1);
+  EXPECT_GT(Diff(At(px, kW / 2, 3), ToRgb(rose)), 10);
+}
+
+TEST_F(RenderGl, MaterialInstanceOffsetMovesOnlyItsOwnTexture) {
+  AddCamera({0.0f, 0.0f, -3.0f}, {0.0f, 0.0f, 0.0f});
+  // Lower half of the texture black, upper half white.
+  std::vector<uint8_t> tex(4 * 4 * 4, 255);
+  for (int i = 0; i < 8; ++i) tex[i * 4] = tex[i * 4 + 1] = tex[i * 4 + 2] = 0;
+  auto shared = Mat({1, 1, 1, 1}, false);
+  shared->texture = eng::Texture::FromPixels(4, 4, std::move(tex), "halves");
+  shared->texture->smooth = false;
+  auto* left = AddMesh("Left", eng::MeshShape::Quad, {-0.6f, 0.0f, 0.0f}, glm::vec3(1.0f), shared);
+  AddMesh("Right", eng::MeshShape::Quad, {0.6f, 0.0f, 0.0f}, glm::vec3(1.0f), shared);
+  const eng::Camera* cam = eng::Camera::Main();
+  ASSERT_NE(cam, nullptr);
+  // A point a quarter up each quad: v = 0.25, black.
+  const glm::vec3 l = cam->WorldToScreenPoint({-0.6f, -0.25f, 0.0f});
+  const glm::vec3 r = cam->WorldToScreenPoint({0.6f, -0.25f, 0.0f});
+  auto sample = [&](const std::vector<uint8_t>& px, glm::vec3 p) {
+    return At(px, static_cast<int>(p.x), kH - 1 - static_cast<int>(p.y)).r;
+  };
+  std::vector<uint8_t> px = Draw();
+  EXPECT_EQ(sample(px, l), 0);
+  EXPECT_EQ(sample(px, r), 0);
+
+  left->MaterialInstance()->offset.y = 0.5f;
+  px = Draw();
+  EXPECT_EQ(sample(px, l), 255) << "the instance's offset scrolls the left quad";
+  EXPECT_EQ(sample(px, r), 0) << "the shared material is untouched";
+  EXPECT_EQ(shared->offset.y, 0.0f);
+}
+
+TEST_F(RenderGl, SpritesHideWhenDisabledAndParticlesDrawWhilePlaying) {
+  eng::Camera* cam = AddCamera({0.0f, 0.0f, -5.0f}, {0.0f, 0.0f, 0.0f});
+  cam->clearFlags = eng::CameraClearFlags::SolidColor;
+  cam->backgroundColor = {0.0f, 0.0f, 0.0f, 1.0f};
+  eng::Object* so = scene_->CreateObject("Sprite");
+  auto* sprite = so->AddComponent<eng::SpriteRenderer>();
+  sprite->color = {1.0f, 0.0f, 0.0f, 1.0f};
+  sprite->size = {2.0f, 2.0f};
+  std::vector<uint8_t> px = Draw();
+  EXPECT_EQ(Diff(At(px, kW / 2, kH / 2), {255, 0, 0}), 0);
+  EXPECT_EQ(renderer_->Stats().sprites, 1);
+
+  sprite->SetEnabled(false);
+  px = Draw();
+  EXPECT_EQ(Diff(At(px, kW / 2, kH / 2), {0, 0, 0}), 0);
+
+  eng::Object* fx = scene_->CreateObject("Burst");
+  fx->SetActive(false);
+  auto* effect = fx->AddComponent<eng::ParticleEffect>();
+  effect->count = 40;
+  effect->speed = {0.5f, 1.0f};
+  effect->size = {0.6f, 0.6f};
+  effect->endSize = 1.0f;
+  effect->endColor = {1.0f, 1.0f, 1.0f, 1.0f};
+  fx->SetActive(true);
+  px = Draw();
+  EXPECT_EQ(renderer_->Stats().particles, 40);
+  int lit = 0;
+  for (int y = kH / 2 - 20; y < kH / 2 + 20; ++y)
+    for (int x = kW / 2 - 20; x < kW / 2 + 20; ++x) lit += At(px, x, y).g > 60;
+  EXPECT_GT(lit, 100) << "the burst should light up the middle of the picture";
+
+  effect->Step(effect->Duration());
+  px = Draw();
+  EXPECT_EQ(renderer_->Stats().particles, 0);
+  EXPECT_EQ(Diff(At(px, kW / 2, kH / 2), {0, 0, 0}), 0);
+}
+
+TEST_F(RenderGl, PresentLetterboxesTheTargetIntoTheWindow) {
+  // A target half as wide as the window: bars left and right, the picture in the middle.
+  AddCamera({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+  const glm::vec4 c{0.9f, 0.8f, 0.1f, 1.0f};
+  eng::Sky::SetColor("_Color1", c);
+  eng::Sky::SetColor("_Color2", c);
+  renderer_->Resize(kW / 2, kH);
+  eng::Screen::SetResolution(kW / 2, kH, false);
+  EXPECT_EQ(renderer_->Width(), kW / 2);
+  renderer_->DrawScene(*scene_);
+  const glm::ivec2 drawable = window_->DrawableSize();
+  ASSERT_EQ(drawable, glm::ivec2(kW, kH));
+  const eng::PixelRect v = window_->Viewport();
+  EXPECT_EQ(v, (eng::PixelRect{kW / 4, 0, kW / 2, kH}));
+  renderer_->Present(drawable, {v.x, v.y, v.width, v.height});
+  std::vector<uint8_t> px(kW * kH * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  window_->SwapBuffers();
+  EXPECT_EQ(Diff(At(px, 2, kH / 2), {0, 0, 0}), 0);
+  EXPECT_EQ(Diff(At(px, kW - 3, kH / 2), {0, 0, 0}), 0);
+  EXPECT_LE(Diff(At(px, kW / 2, kH / 2), ToRgb(c)), 1);
+
+  // A pointer in the middle of the window is the middle of the target.
+  const glm::vec2 mid = window_->WindowToRender({kW / 2.0f, kH / 2.0f});
+  EXPECT_NEAR(mid.x, kW / 4.0f, 0.5f);
+  EXPECT_NEAR(mid.y, kH / 2.0f, 0.5f);
+}
+
+}  // namespace
