@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <GLES3/gl3.h>
+#include <SDL.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -20,7 +21,9 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/sdl/Platform.h"
 #include "engine/platform/sdl/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -346,6 +349,153 @@ TEST_F(RenderGl, PresentLetterboxesTheTargetIntoTheWindow) {
   const glm::vec2 mid = window_->WindowToRender({kW / 2.0f, kH / 2.0f});
   EXPECT_NEAR(mid.x, kW / 4.0f, 0.5f);
   EXPECT_NEAR(mid.y, kH / 2.0f, 0.5f);
+}
+
+// --- The window's events ---
+
+void PushMouse(Uint32 type, int x, int y, Uint32 which = 0) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.which = which;
+    e.motion.x = x;
+    e.motion.y = y;
+  } else {
+    e.button.which = which;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  SDL_PushEvent(&e);
+}
+void PushFinger(Uint32 type, SDL_FingerID id, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  SDL_PushEvent(&e);
+}
+void PushKey(SDL_Keycode key) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = key;
+  e.key.state = SDL_PRESSED;
+  SDL_PushEvent(&e);
+}
+void PushWindow(Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  SDL_PushEvent(&e);
+}
+
+TEST_F(RenderGl, MouseAndTouchDriveOnePointerInTargetPixels) {
+  eng::Input::Reset();
+  window_->PumpEvents();  // drain whatever the window queued itself
+  // Window points have a top-left origin; the game reads bottom-left target pixels.
+  PushMouse(SDL_MOUSEBUTTONDOWN, 45, 80);
+  window_->PumpEvents();
+  EXPECT_TRUE(eng::Input::PointerDown());
+  EXPECT_TRUE(eng::Input::PointerHeld());
+  EXPECT_EQ(eng::Input::PointerPosition(), glm::vec2(45.0f, kH - 80.0f));
+
+  // While the mouse owns the pointer a finger changes nothing, and mouse events that SDL made
+  // up from touches never count.
+  PushFinger(SDL_FINGERDOWN, 7, 0.9f, 0.9f);
+  PushMouse(SDL_MOUSEMOTION, 10, 10, SDL_TOUCH_MOUSEID);
+  PushMouse(SDL_MOUSEMOTION, 60, 100);
+  window_->PumpEvents();
+  EXPECT_FALSE(eng::Input::PointerDown()) << "a new frame clears the edge";
+  EXPECT_EQ(eng::Input::PointerPosition(), glm::vec2(60.0f, kH - 100.0f));
+  PushFinger(SDL_FINGERUP, 7, 0.9f, 0.9f);
+  PushMouse(SDL_MOUSEBUTTONUP, 60, 100);
+  window_->PumpEvents();
+  EXPECT_TRUE(eng::Input::PointerUp());
+  EXPECT_FALSE(eng::Input::PointerHeld());
+
+  // A touch: one down and one up, however SDL would have echoed it as a mouse.
+  PushFinger(SDL_FINGERDOWN, 3, 0.5f, 0.25f);
+  PushMouse(SDL_MOUSEBUTTONDOWN, 90, 80, SDL_TOUCH_MOUSEID);
+  window_->PumpEvents();
+  EXPECT_TRUE(eng::Input::PointerDown());
+  EXPECT_EQ(eng::Input::PointerPosition(), glm::vec2(kW * 0.5f, kH * 0.75f));
+  PushFinger(SDL_FINGERDOWN, 4, 0.1f, 0.1f);  // a second finger is not the pointer
+  PushFinger(SDL_FINGERUP, 4, 0.1f, 0.1f);
+  window_->PumpEvents();
+  EXPECT_TRUE(eng::Input::PointerHeld());
+  EXPECT_FALSE(eng::Input::PointerUp());
+  PushFinger(SDL_FINGERUP, 3, 0.5f, 0.25f);
+  PushMouse(SDL_MOUSEBUTTONUP, 90, 80, SDL_TOUCH_MOUSEID);
+  window_->PumpEvents();
+  EXPECT_TRUE(eng::Input::PointerUp());
+  EXPECT_FALSE(eng::Input::PointerHeld());
+  eng::Input::Reset();
+}
+
+TEST_F(RenderGl, BackKeysFocusAndQuit) {
+  window_->PumpEvents();
+  for (SDL_Keycode key : {SDLK_ESCAPE, SDLK_AC_BACK}) {
+    PushKey(key);
+    window_->PumpEvents();
+    EXPECT_TRUE(eng::Input::BackKeyDown()) << SDL_GetKeyName(key);
+    window_->PumpEvents();
+    EXPECT_FALSE(eng::Input::BackKeyDown());
+  }
+
+  std::vector<bool> calls;
+  window_->SetPauseCallback([&](bool paused) { calls.push_back(paused); });
+  PushMouse(SDL_MOUSEBUTTONDOWN, 10, 10);
+  window_->PumpEvents();
+  ASSERT_TRUE(eng::Input::PointerHeld());
+  PushWindow(SDL_WINDOWEVENT_FOCUS_LOST);
+  window_->PumpEvents();
+  EXPECT_TRUE(window_->Paused());
+  EXPECT_FALSE(eng::Input::PointerHeld()) << "nothing stays held while the player is away";
+  PushWindow(SDL_WINDOWEVENT_MINIMIZED);
+  PushWindow(SDL_WINDOWEVENT_FOCUS_GAINED);
+  window_->PumpEvents();
+  EXPECT_TRUE(window_->Paused()) << "still minimised";
+  PushWindow(SDL_WINDOWEVENT_RESTORED);
+  window_->PumpEvents();
+  EXPECT_FALSE(window_->Paused());
+  EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+  window_->SetPauseCallback(nullptr);
+  PushMouse(SDL_MOUSEBUTTONUP, 10, 10);  // the release of the pointer the pause dropped
+  window_->PumpEvents();
+  EXPECT_FALSE(eng::Input::PointerUp());
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  window_->PumpEvents();
+  EXPECT_TRUE(window_->QuitRequested());
+  EXPECT_TRUE(eng::Application::QuitRequested());
+  eng::Application::ClearQuit();
+}
+
+TEST_F(RenderGl, OffscreenLinksAreOnlyRecorded) {
+  eng::Platform::OpenLink("market://details?id=com.example.spindrel");
+  EXPECT_EQ(eng::Application::LastLink(), "market://details?id=com.example.spindrel");
+}
+
+TEST(Platform, PreferredLanguageFollowsTheLocale) {
+  struct Case {
+    const char* lang;
+    const char* expect;
+  };
+  const char* keep = std::getenv("LANG");
+  const std::string saved = keep ? keep : "";
+  unsetenv("LANGUAGE");
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  for (const Case& c : {Case{"ko_KR.UTF-8", "ko"}, Case{"en_GB.UTF-8", "en"}, Case{"C", ""}}) {
+    setenv("LANG", c.lang, 1);
+    EXPECT_EQ(eng::Platform::PreferredLanguage(), c.expect) << "LANG=" << c.lang;
+  }
+  if (keep) setenv("LANG", saved.c_str(), 1);
+  else unsetenv("LANG");
 }
 
 }  // namespace
