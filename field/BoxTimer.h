@@ -13,7 +13,8 @@ class BoxTimer : public eng::Component {
 
   /// The release (the box is first switched on): its destruction is scheduled.
   void OnEnable() override;
-  /// Destroys the box at once (end of a run).
+  /// Removes the box at the end of this frame (end of a run); the game manager's BoxDelete
+  /// relies on the cylinder's child count not changing while it loops.
   void GameoverDestroy();
 
  private:

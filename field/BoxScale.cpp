@@ -1,0 +1,18 @@
+// The shrink zone.
+#include "field/BoxScale.h"
+
+#include "engine/platform/Log.h"
+#include "engine/tween/Tween.h"
+#include "game/GameMnger.h"
+
+ENG_DEFINE_COMPONENT(BoxScale, "BoxScale")
+
+void BoxScale::Reflect(eng::TypeBuilder<BoxScale>& b) { b.Field("GM", &BoxScale::GM).Required(); }
+
+void BoxScale::OnTriggerEnter(const eng::Contact& contact) {
+  GameMnger* gm = GM.Get();
+  if (!gm || gm->GS != GameState::Gameplay || !contact.other || contact.other->Layer() != "BigColl") return;
+  const float a = -0.5f * contact.other->LocalScale().x;
+  eng::Tweens::ScaleLocal(contact.other, {a, a, a}, kShrinkTime).Relative().SetEase(eng::Ease::Linear);
+  eng::log::Info("Box_Scale : {}", a);
+}

@@ -1,0 +1,182 @@
+// Every stage group can be played through: each template alone, from a ball at rest and from a
+// ball already on the move, at the lowest and the highest run speed, with taps found by a
+// depth-first search that adds a tap before each crash it meets. A template no tap sequence
+// gets through fails.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "engine/core/Scene.h"
+#include "engine/physics/Physics.h"
+#include "engine/time/Invoke.h"
+#include "engine/time/Time.h"
+#include "engine/tween/Tween.h"
+#include "field/BallControl.h"
+#include "field/ColliderFence.h"
+#include "game/GameMnger.h"
+#include "tests/field/PlayHarness.h"
+
+namespace fieldtest {
+namespace {
+
+struct Outcome {
+  bool crashed = false;
+  int crashFrame = 0;
+};
+
+class Runner {
+ public:
+  Runner(PlayHarness& h, int templ, float scale) : h_(h), templ_(templ), scale_(scale) {}
+
+  // One play of the template with taps in the given frames (counted from the run start). The
+  // search ends each play as the game ends a run (Replay) and starts the next on the same scene;
+  // a fresh launch is for checking what it found.
+  Outcome Play(const std::vector<int>& taps, bool fresh) {
+    ++plays_;
+    if (fresh || plays_ == 1) {
+      h_.Launch();
+      template_ = h_.Templates().at(templ_);
+    } else {
+      GameMnger& gm = h_.Gm();
+      eng::Object& ball = h_.Ball().GetObject();
+      eng::Tweens::Kill(&ball);
+      eng::Tweens::Kill(&gm.GetObject());
+      ball.SetLocalScale(glm::vec3(1.0f));
+      if (gm.GS != GameState::Main) gm.Replay();
+      h_.Frame();
+    }
+    GameMnger& gm = h_.Gm();
+    // Every play starts with the fixed steps in the same phase against the frames, and with no
+    // touch lock left over, so that a play repeats exactly and a tap list is a prefix of its
+    // extensions.
+    for (ColliderFence* fence : eng::Scene::Current()->FindAll<ColliderFence>()) eng::Invoke::CancelAll(*fence);
+    gm.OK_TouchLock = false;
+    const double phase = eng::Time::GameTime() - eng::Physics::StepCount() * double(eng::Physics::kFixedStep);
+    eng::Time::SetTimeScale(static_cast<float>((eng::Physics::kFixedStep - phase) * 60.0));
+    h_.Frame();
+    eng::Object* t = template_.Get();
+    if (endFrame_ == 0) {
+      const TemplateTiming timing = TimingOf(*t, h_.Cylinder(), h_.Ball().GetObject());
+      const double end = gm.Num_NextBlockTime + timing.lastArrival + 0.4;  // the last piece is past the ball
+      endFrame_ = static_cast<int>(std::ceil(end / (scale_ / 60.0))) + 2;
+      firstWait_ = gm.Num_NextBlockTime;
+    }
+    gm.Num_NextBlockTime = firstWait_;  // carried over from the last play otherwise
+    gm.OBJ_StageGroup = {eng::ObjectRef(t)};
+    gm.Num_BestScore = 1;     // no tap guide: the stages start at once
+    gm.Num_UserLevel = 69;    // a run speed no ceiling reaches: the time scale stays as set
+    eng::Time::SetTimeScale(scale_);
+    h_.Frame();
+    gm.GameStart();
+    size_t next = 0;
+    for (int f = 0; f < endFrame_; ++f) {
+      const bool tap = next < taps.size() && taps[next] == f;
+      if (tap) ++next;
+      h_.Frame(tap);
+      if (gm.GS != GameState::Gameplay) return {true, f};
+    }
+    return {};
+  }
+
+  // Depth-first: a play that crashes gets one more tap, in turn at each frame shortly before
+  // the crash; a branch ends when its crash comes no later than its parent's.
+  bool Search(std::vector<int> taps, int parentCrash) {
+    if (plays_ >= kBudget) return false;
+    const Outcome o = Play(taps, false);
+    if (std::getenv("FIELD_TRACE")) {
+      std::string list;
+      for (int f : taps) list += fmt::format(" {}", f);
+      std::printf("  play%s -> %s %d\n", list.c_str(), o.crashed ? "crash" : "through", o.crashFrame);
+    }
+    if (!o.crashed) {
+      // What the search found must hold on a fresh launch too.
+      if (Play(taps, true).crashed) return false;
+      found_ = taps;
+      return true;
+    }
+    if (o.crashFrame <= parentCrash) return false;
+    const int lo = std::max(taps.empty() ? 0 : taps.back() + 2, o.crashFrame - kLookBack);
+    std::vector<int> candidates;
+    for (int f = o.crashFrame - 1; f >= lo; f -= 2) candidates.push_back(f);
+    const int aim = o.crashFrame - static_cast<int>(0.3 * 60 / scale_);  // about 0.3 s of game time before
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [aim](int a, int b) { return std::abs(a - aim) < std::abs(b - aim); });
+    for (int c : candidates) {
+      std::vector<int> more = taps;
+      more.push_back(c);
+      if (Search(more, o.crashFrame)) return true;
+      if (plays_ >= kBudget) return false;
+    }
+    return false;
+  }
+
+  const std::vector<int>& Found() const { return found_; }
+  int Plays() const { return plays_; }
+
+  static constexpr int kBudget = 2500;
+  static constexpr int kLookBack = 80;
+
+ private:
+  PlayHarness& h_;
+  int templ_;
+  float scale_;
+  int endFrame_ = 0;
+  float firstWait_ = 0.0f;
+  eng::ObjectRef template_;
+  int plays_ = 0;
+  std::vector<int> found_;
+};
+
+class Passability : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(PlayHarness::Boot(error)) << error;
+  }
+  PlayHarness h_;
+};
+
+TEST_P(Passability, EveryTemplateHasATapSequence) {
+  const int templ = GetParam();
+  h_.Launch();
+  ASSERT_LT(templ, static_cast<int>(h_.Templates().size()));
+  struct Start {
+    const char* name;
+    std::vector<int> taps;
+  };
+  // At rest in the middle; thrown at once (moving along +x); thrown twice (moving along -x).
+  const std::vector<Start> starts = {{"at rest", {}}, {"moving right", {0}}, {"moving left", {0, 12}}};
+  for (float scale : {1.0f, 1.7f}) {
+    for (const Start& s : starts) {
+      Runner r(h_, templ, scale);
+      const bool ok = r.Search(s.taps, -1);
+      EXPECT_TRUE(ok) << fmt::format("StageGroup{:02d}, ball {}, time scale {}: no tap sequence gets through ({} plays)",
+                                     templ, s.name, scale, r.Plays());
+      if (ok) {
+        std::string list;
+        for (int f : r.Found()) list += fmt::format(" {}", f);
+        std::printf("StageGroup%02d scale %.1f %-12s taps at frames:%s (%d plays)\n", templ, scale, s.name,
+                    list.c_str(), r.Plays());
+      }
+    }
+  }
+}
+
+// One test per template of the generated play scene.
+std::vector<int> TemplateIndices() {
+  std::vector<int> out;
+  for (int i = 0; i < CountTemplates(); ++i) out.push_back(i);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, Passability, ::testing::ValuesIn(TemplateIndices()),
+                         [](const ::testing::TestParamInfo<int>& i) { return fmt::format("StageGroup{:02d}", i.param); });
+
+}  // namespace
+}  // namespace fieldtest

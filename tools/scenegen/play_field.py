@@ -1,0 +1,373 @@
+"""The play field of the play scene: the turning cylinder with its road, the ball, the fences,
+the banking rig, the removal and shrink zones, the crash and coin effects, and the stage group
+templates. make_play.py puts field_objects() among the scene's objects and field_templates()
+among its templates; references to the game manager name the object "Main Camera".
+
+Geometry (world units, degrees; +x right, +y up, +z toward the camera's side):
+  The cylinder's axis runs along world X. It turns a full turn about +X every 8 s of game time,
+  so its surface moves 45 degrees a second and the top moves toward +z. The ball rests on the
+  near slope, BALL_ANGLE degrees past the top, so the road comes over the crest ahead of it and
+  streams down toward it. Angles on the cylinder are counted from the top toward +z.
+
+  A stage group is created at the cylinder's centre with identity rotation; every box of a
+  template sits at that centre too, and its pieces lie on the cylinder's surface at the angle
+  where they must be when the box is released. A piece that reaches the ball T seconds after
+  its box's release (at time scale 1) lies at BALL_ANGLE - 45 * T.
+
+Run as a script it writes the field's materials next to a scene file given on the command
+line (see field_materials), which the tests use; the game's own materials come from make_play.
+"""
+import json
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from scene import node, comp  # noqa: E402
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+GM = "Main Camera"
+
+# --- Geometry ---
+
+RADIUS = 10.0             # road surface radius
+DRUM_LENGTH = 4.6         # along X: road and kerbs
+BALL_RADIUS = 0.3
+BALL_POS = (0.0, -0.182, -6.52)
+BALL_ANGLE = 30.0         # the ball's place on the cylinder, past the top toward +z
+TURN_SPEED = 45.0         # degrees per second at time scale 1
+SURFACE_SPEED = math.radians(TURN_SPEED) * RADIUS  # about 7.85 units a second
+ROAD_HALF = 1.8           # the fences' inner faces; the ball's centre turns at 1.5
+BALL_MASS = 0.6           # a throw (180 N for 0.02 s) gives 6 units a second: 0.5 s across
+
+_rest = RADIUS + BALL_RADIUS
+CENTRE = (0.0,
+          BALL_POS[1] - _rest * math.cos(math.radians(BALL_ANGLE)),
+          BALL_POS[2] - _rest * math.sin(math.radians(BALL_ANGLE)))
+
+# Released boxes: a piece arrives at the ball between these many seconds after its box's
+# release. Tall pieces come over the crest about 1.7 s before they arrive, low ones 1.4 s.
+FIRST_ARRIVAL = 1.6
+LAST_ARRIVAL = 3.0
+FRAME = 1.0 / 60.0        # the extra frame between two releases of a group
+
+REMOVE_ANGLE = 60.0       # pieces carried past this angle (out of view) are removed
+SHRINK_ANGLE = -15.0      # big obstacles shrink from here, about a second before the ball
+
+
+def r3(v):
+    return [round(float(c), 4) for c in v]
+
+
+def surface(angle, height=0.0):
+    """Point at `height` above the road at `angle`, relative to the cylinder's centre."""
+    a = math.radians(angle)
+    return (RADIUS + height) * math.cos(a), (RADIUS + height) * math.sin(a)
+
+
+# --- Looks ---
+# Materials by use. A material is referred to only when its file exists, so the scene loads
+# with plain white surfaces until the files are written (field_materials gives their content).
+MATERIALS = {
+    "field_block": {"color": "#FF5A4E"},
+    "field_tower": {"color": "#8E5BFF"},
+    "field_coin": {"color": "#FFD23F", "lit": True},
+    "field_pad": {"color": "#38E0C8", "lit": False},
+    "field_kerb": {"color": "#F4F7FF"},
+    "field_kerb_dark": {"color": "#2B3350"},
+    "field_ball": {"color": "#FFFFFF"},
+    "field_shield": {"color": "#7FD8FFAA", "lit": False, "transparent": True},
+    "field_wing": {"color": "#FFB300"},
+}
+_material_roots = [os.path.join(ROOT, "assets")]
+
+
+def field_materials():
+    """{asset path: material JSON} of every material the field names."""
+    return {"materials/%s.json" % k: v for k, v in MATERIALS.items()}
+
+
+def material(name):
+    path = "materials/%s.json" % name
+    for root in _material_roots:
+        if os.path.exists(os.path.join(root, path)):
+            return path
+    return None
+
+
+def look(name, mesh, position=(0, 0, 0), scale=(1, 1, 1), rotation=None, mat=None, **extra):
+    c = comp("MeshRenderer", mesh=mesh, **extra)
+    m = material(mat) if mat else None
+    if m:
+        c["material"] = m
+    return node(name, [c], position=r3(position), rotation=r3(rotation) if rotation else None, scale=r3(scale))
+
+
+# --- Scene objects ---
+
+def cylinder():
+    """The turning drum (its renderer's material is the track) and its first child, the road's
+    kerbs and lane marks, which turn with it. The drum is scaled to its size; "Road" undoes
+    that so what lies under it is in world units."""
+    inv = (1.0 / DRUM_LENGTH, 0.5 / RADIUS, 0.5 / RADIUS)
+    kerb = 2 * (RADIUS + 0.12)
+    road = node("Road", children=[
+        look("KerbL", "Tube", (-(ROAD_HALF + 0.2), 0, 0), (0.4, kerb, kerb), mat="field_kerb",
+             innerRadius=(RADIUS - 0.2) / (RADIUS + 0.12), segments=96),
+        look("KerbR", "Tube", ((ROAD_HALF + 0.2), 0, 0), (0.4, kerb, kerb), mat="field_kerb",
+             innerRadius=(RADIUS - 0.2) / (RADIUS + 0.12), segments=96),
+        look("LaneL", "Tube", (-0.6, 0, 0), (0.05, 2 * RADIUS + 0.01, 2 * RADIUS + 0.01),
+             mat="field_kerb_dark", innerRadius=0.99, segments=96),
+        look("LaneR", "Tube", (0.6, 0, 0), (0.05, 2 * RADIUS + 0.01, 2 * RADIUS + 0.01),
+             mat="field_kerb_dark", innerRadius=0.99, segments=96),
+    ], scale=r3(inv))
+    return node("Cylinder", [comp("MeshRenderer", mesh="Cylinder", segments=96)], [road],
+                position=r3(CENTRE), scale=r3((DRUM_LENGTH, 2 * RADIUS, 2 * RADIUS)))
+
+
+def ball():
+    sounds = ["audio/sfx_%d_%s.wav" % (i, n) for i, n in enumerate(
+        ["coin", "crash", "jump", "fence", "levelup", "click", "reward_coin", "tick", "best"])]
+    d = 2 * BALL_RADIUS
+    return node("Ball", [
+        comp("BallControl", GM=GM, AS="Ball", Sound=sounds, rigid_Ball="Ball", Skins=["Ball/Skin_0"],
+             OBJ_SkinsList="SkinsList"),
+        comp("AudioSource", volume=0.9),
+        comp("Rigidbody", mass=BALL_MASS, useGravity=False, freezeRotation=True),
+        comp("SphereCollider", radius=BALL_RADIUS),
+    ], [
+        node("ShieldEff", children=[look("Bubble", "Sphere", scale=(d * 1.6,) * 3, mat="field_shield")],
+             active=False),
+        look("Skin_0", "Sphere", scale=(d, d, d), mat="field_ball", segments=32, rings=16),
+    ], position=BALL_POS, layer="Ball")
+
+
+def fence(name, side):
+    x = side * (ROAD_HALF + 0.25)
+    return node(name, [
+        comp("BoxCollider", size=[0.5, 1.2, 1.6], isTrigger=True),
+        comp("ColliderFence", Bc="Ball", GM=GM),
+    ], position=r3((x, BALL_POS[1], BALL_POS[2])), rotation=r3((BALL_ANGLE, 0, 0)))
+
+
+def ball_tilt():
+    """Small wings that ride with the ball and bank with its direction of travel."""
+    return node("BallTilt", [
+        comp("AirplaneRotate", ball="Ball"),
+        comp("FollowObject", target="Ball"),
+    ], [
+        look("WingL", "Box", (-0.42, 0, 0.05), (0.34, 0.05, 0.22), mat="field_wing"),
+        look("WingR", "Box", (0.42, 0, 0.05), (0.34, 0.05, 0.22), mat="field_wing"),
+    ], position=BALL_POS)
+
+
+def remove_zone():
+    """Half of the cylinder's surroundings, bounded by the plane through the axis at
+    REMOVE_ANGLE: everything from the release points down past the ball lies inside, and a
+    piece is removed once the cylinder carries it across that plane."""
+    y, z = surface(REMOVE_ANGLE)
+    n = (-math.sin(math.radians(REMOVE_ANGLE)), math.cos(math.radians(REMOVE_ANGLE)))  # (y, z) of +z
+    depth = 14.0
+    cy = CENTRE[1] - n[0] * depth / 2
+    cz = CENTRE[2] - n[1] * depth / 2
+    return node("RemoveZone", [
+        comp("BoxCollider", size=[DRUM_LENGTH + 4, 2 * (RADIUS + 4), depth], isTrigger=True),
+        comp("BoxDestroy"),
+    ], position=r3((0, cy, cz)), rotation=r3((REMOVE_ANGLE, 0, 0)))
+
+
+def shrink_zone():
+    y, z = surface(SHRINK_ANGLE, 1.75)
+    return node("ShrinkZone", [
+        comp("BoxCollider", size=[DRUM_LENGTH + 2, 3.5, 0.6], isTrigger=True),
+        comp("BoxScale", GM=GM),
+    ], position=r3((0, CENTRE[1] + y, CENTRE[2] + z)), rotation=r3((SHRINK_ANGLE, 0, 0)))
+
+
+def effect(name, **fields):
+    return node(name, [comp("ParticleEffect", **fields)], active=False, position=BALL_POS)
+
+
+def field_objects():
+    """The field's root objects, in the order make_play.py lists them."""
+    return [
+        cylinder(),
+        ball(),
+        node("SkinsList", position=(0, -40, -6.52)),
+        fence("FenceL", -1),
+        fence("FenceR", 1),
+        remove_zone(),
+        shrink_zone(),
+        ball_tilt(),
+        effect("GameoverEff", count=48, speed=[3, 7], lifetime=[0.5, 1.1], size=[0.12, 0.3], endSize=0.2,
+               startColor=[1, 0.45, 0.25, 1], endColor=[1, 0.15, 0.1, 0], gravity=[0, -6, 0], drag=1.2,
+               additive=True),
+        effect("GetcoinEff", count=18, speed=[1.5, 3.5], lifetime=[0.3, 0.6], size=[0.08, 0.18],
+               startColor=[1, 0.9, 0.3, 1], endColor=[1, 0.8, 0.2, 0], direction=[0, 1, 0], spread=70,
+               additive=True),
+    ]
+
+
+# --- Stage groups ---
+# A template is a list of pieces, each with the time (seconds at time scale 1 from the first
+# release of the group) at which it reaches the ball. Pieces are packed into boxes by time.
+
+class Piece:
+    def __init__(self, kind, t, x0, x1, depth=0.6, height=0.8):
+        self.kind, self.t, self.x0, self.x1 = kind, t, x0, x1
+        self.depth, self.height = depth, height
+
+
+def block(t, x0, x1, depth=0.6, height=0.8):
+    """A solid obstacle ("Coll") across x0..x1."""
+    return Piece("block", t, x0, x1, depth, height)
+
+
+def wall(t, x0=-ROAD_HALF, x1=ROAD_HALF):
+    """A low solid obstacle, cleared by a hop."""
+    return Piece("block", t, x0, x1, 0.4, 0.6)
+
+
+def tower(t, x, size=2.0):
+    """A big obstacle ("BigColl"), a cube of `size` standing on the road; the shrink zone
+    halves it about a second before it reaches the ball."""
+    return Piece("tower", t, x - size / 2, x + size / 2, size, size)
+
+
+def coin(t, x):
+    return Piece("coin", t, x, x)
+
+
+def pad(t, x0=-ROAD_HALF, x1=ROAD_HALF):
+    """A jump volume ("JumpTrigger"): the ball hops 3 units for 2 s."""
+    return Piece("pad", t, x0, x1, 0.7, 0.25)
+
+
+def piece_node(p, angle, name):
+    y, z = surface(angle)
+    w = p.x1 - p.x0
+    x = (p.x0 + p.x1) / 2
+    at = dict(position=r3((x, y, z)), rotation=r3((angle, 0, 0)))
+    if p.kind == "block":
+        return node(name, [comp("BoxCollider", size=r3((w, p.height, p.depth)), center=[0, p.height / 2, 0])],
+                    [look("Look", "Box", (0, p.height / 2, 0), (w, p.height, p.depth), mat="field_block")],
+                    layer="Coll", **at)
+    if p.kind == "tower":
+        # A unit cube scaled to size, standing on its base, so shrinking keeps it on the road.
+        return node(name, [comp("BoxCollider", size=[1, 1, 1], center=[0, 0.5, 0])],
+                    [look("Look", "Box", (0, 0.5, 0), (1, 1, 1), mat="field_tower")],
+                    layer="BigColl", scale=r3((w, w, w)), **at)
+    if p.kind == "coin":
+        return node(name, [comp("SphereCollider", radius=0.25, center=[0, BALL_RADIUS, 0], isTrigger=True)],
+                    [look("Look", "Cylinder", (0, BALL_RADIUS, 0), (0.06, 0.4, 0.4), rotation=(0, 90, 0),
+                          mat="field_coin", segments=24)],
+                    layer="Coin", **at)
+    if p.kind == "pad":
+        return node(name, [comp("BoxCollider", size=r3((w, p.height, p.depth)), center=[0, p.height / 2, 0],
+                                isTrigger=True)],
+                    [look("Look", "Box", (0, 0.03, 0), (w, 0.06, p.depth), mat="field_pad")],
+                    layer="JumpTrigger", **at)
+    raise ValueError(p.kind)
+
+
+def pack(pieces, lead_out):
+    """Packs pieces into boxes: a box is released FIRST_ARRIVAL before its first piece reaches
+    the ball and carries every piece that arrives within LAST_ARRIVAL of its release. Returns
+    [(release time, [pieces], Num_StartTime)]; the last box waits lead_out seconds past its
+    last piece's arrival, less the next group's lead, before the next group's first box."""
+    pieces = sorted(pieces, key=lambda p: p.t)
+    boxes = []
+    for p in pieces:
+        if boxes and p.t <= boxes[-1][0] + LAST_ARRIVAL:
+            boxes[-1][1].append(p)
+        else:
+            boxes.append((p.t - FIRST_ARRIVAL, [p]))
+    out = []
+    for i, (release, ps) in enumerate(boxes):
+        if i + 1 < len(boxes):
+            wait = boxes[i + 1][0] - release - FRAME
+        else:
+            wait = max(ps[-1].t for _ in [0]) + lead_out - FIRST_ARRIVAL - release
+        out.append((release, ps, round(max(wait, 0.0), 4)))
+    return out
+
+
+def stage_group(name, pieces, lead_out=1.0):
+    first = min(p.t for p in pieces)
+    for p in pieces:
+        p.t -= first  # the group's clock starts with its first piece
+    boxes = []
+    for b, (release, ps, wait) in enumerate(pack(pieces, lead_out)):
+        kids = [piece_node(p, BALL_ANGLE - TURN_SPEED * (p.t - release), "P%d" % i) for i, p in enumerate(ps)]
+        boxes.append(node("Box%d" % b, [comp("BoxTimer", Num_StartTime=wait)], kids, active=False))
+    return node(name, [comp("BoxControl", OBJ_BoxCroup=[b["name"] for b in boxes])], boxes)
+
+
+L, R = -ROAD_HALF, ROAD_HALF
+
+
+def _designs():
+    """The stage groups in play order, easiest first."""
+    d = []
+    # 00: a lane on each side in turn; a ball that has not been thrown passes in the middle.
+    d.append([block(0.0, 0.6, R), coin(0.0, -1.1), block(1.6, L, -0.6), coin(1.6, 1.1),
+              block(3.2, 0.6, R), coin(3.2, -1.1), coin(4.0, 0.0), block(4.8, L, -0.6)])
+    # 01: half the road closed, side after side.
+    d.append([block(0.0, L, 0.0), block(1.3, 0.0, R), coin(1.3, -1.2), block(2.6, L, 0.0),
+              coin(2.6, 1.2), block(3.9, 0.0, R), block(5.2, L, 0.0)])
+    # 02: the first hop: a pad across the road lifts the ball over a wall.
+    d.append([coin(0.0, -1.0), coin(0.0, 1.0), pad(0.6), wall(1.05), coin(1.05, 0.0),
+              block(2.6, L, -0.2), block(3.9, 0.2, R)])
+    # 03: a slalom of narrow lanes.
+    d.append([block(0.0, L, -0.3), block(0.9, 0.3, R), block(1.8, L, -0.3), block(2.7, 0.3, R),
+              coin(3.15, 0.0), block(3.6, L, -0.3), block(4.5, 0.3, R)])
+    # 04: big towers at the sides shrink as they come.
+    d.append([tower(0.0, 1.2), coin(0.0, -1.2), tower(1.4, -1.2), coin(1.4, 1.2), tower(2.8, 1.2),
+              block(4.0, L, -0.4), tower(5.0, -1.0)])
+    # 05: gates: walls at both sides leave the middle open.
+    d.append([block(0.0, L, -0.95, depth=0.4), block(0.0, 0.95, R, depth=0.4), coin(0.0, 0.0),
+              block(1.4, L, 0.0), block(2.7, L, -0.95, depth=0.4), block(2.7, 0.95, R, depth=0.4),
+              block(4.0, 0.0, R)])
+    # 06: a pad on one side only; the wall behind it must be jumped.
+    d.append([block(0.0, 0.0, R), pad(0.45, L, 0.0), wall(0.9), block(2.6, L, 0.0), pad(3.05, 0.0, R),
+              wall(3.5), coin(3.5, 0.9)])
+    # 07: a quicker slalom.
+    d.append([block(0.0, L, 0.0), block(0.75, 0.0, R), block(1.5, L, 0.0), block(2.25, 0.0, R),
+              block(3.0, L, 0.0), coin(3.4, -1.2), block(3.75, 0.0, R)])
+    # 08: towers in pairs leave a lane in the middle once they have shrunk.
+    d.append([tower(0.0, -1.4, 1.8), tower(0.0, 1.4, 1.8), block(1.3, L, 0.0), tower(2.6, 1.3),
+              block(3.6, L, -0.2, depth=0.4), tower(4.6, -1.3)])
+    # 09: gates in a row, with a narrow lane between.
+    d.append([block(0.0, L, -0.95, depth=0.4), block(0.0, 0.95, R, depth=0.4), block(1.1, 0.2, R),
+              block(2.2, L, -0.95, depth=0.4), block(2.2, 0.95, R, depth=0.4), block(3.3, L, -0.2),
+              coin(3.3, 1.2)])
+    # 10: hops and towers mixed.
+    d.append([pad(0.0, 0.0, R), block(0.0, L, 0.0), wall(0.45), tower(1.9, -1.2), block(3.1, 0.3, R),
+              pad(4.0), wall(4.45), coin(4.45, 0.0)])
+    # 11: the gauntlet: everything, close together.
+    d.append([block(0.0, L, 0.0), block(0.7, 0.0, R), tower(1.5, -1.2), block(2.3, L, -0.95, depth=0.4),
+              block(2.3, 0.95, R, depth=0.4), block(3.2, 0.0, R), pad(3.9, L, 0.0), wall(4.35),
+              block(5.5, L, -0.3), block(6.2, 0.3, R)])
+    return d
+
+
+def field_templates():
+    """The stage group templates "StageGroup00" ... in play order."""
+    return [stage_group("StageGroup%02d" % i, pieces) for i, pieces in enumerate(_designs())]
+
+
+def write_materials(assets_root):
+    """Writes the field's material files under assets_root (tests and make_play)."""
+    for path, content in field_materials().items():
+        full = os.path.join(assets_root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as f:
+            json.dump(content, f)
+            f.write("\n")
+
+
+if __name__ == "__main__":
+    # play_field.py ASSETS_ROOT: writes the materials there (the test assets).
+    if len(sys.argv) != 2:
+        sys.exit("usage: play_field.py ASSETS_ROOT")
+    write_materials(sys.argv[1])
