@@ -75,11 +75,13 @@ Window::~Window() {
   if (!impl_->offscreen) Platform::UseSystemLinks(false);
   if (impl_->context) SDL_GL_DeleteContext(impl_->context);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (impl_->offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
 }
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
-  if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  // Off-screen wins over an SDL_VIDEODRIVER left in the environment.
+  if (options.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
   // One pointer: touch must not also arrive as mouse events, nor mouse as touch.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
