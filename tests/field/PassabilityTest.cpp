@@ -120,7 +120,7 @@ class Runner {
   int Plays() const { return plays_; }
 
   static constexpr int kBudget = 2500;
-  static constexpr int kLookBack = 80;
+  static constexpr int kLookBack = 150;
 
  private:
   PlayHarness& h_;

@@ -165,7 +165,6 @@ def remove_zone():
     """Half of the cylinder's surroundings, bounded by the plane through the axis at
     REMOVE_ANGLE: everything from the release points down past the ball lies inside, and a
     piece is removed once the cylinder carries it across that plane."""
-    y, z = surface(REMOVE_ANGLE)
     n = (-math.sin(math.radians(REMOVE_ANGLE)), math.cos(math.radians(REMOVE_ANGLE)))  # (y, z) of +z
     depth = 14.0
     cy = CENTRE[1] - n[0] * depth / 2
@@ -287,7 +286,7 @@ def pack(pieces, lead_out):
         if i + 1 < len(boxes):
             wait = boxes[i + 1][0] - release - FRAME
         else:
-            wait = max(ps[-1].t for _ in [0]) + lead_out - FIRST_ARRIVAL - release
+            wait = max(p.t for p in ps) + lead_out - FIRST_ARRIVAL - release
         out.append((release, ps, round(max(wait, 0.0), 4)))
     return out
 
@@ -296,6 +295,10 @@ def stage_group(name, pieces, lead_out=1.0):
     first = min(p.t for p in pieces)
     for p in pieces:
         p.t -= first  # the group's clock starts with its first piece
+    last = max(p.t for p in pieces)
+    pads = [p.t for p in pieces if p.kind == "pad"]
+    if pads:  # a hop must be over before the next group's first piece
+        lead_out = max(lead_out, max(pads) + HOP_QUIET - last)
     boxes = []
     for b, (release, ps, wait) in enumerate(pack(pieces, lead_out)):
         kids = [piece_node(p, BALL_ANGLE - TURN_SPEED * (p.t - release), "P%d" % i) for i, p in enumerate(ps)]
@@ -306,8 +309,12 @@ def stage_group(name, pieces, lead_out=1.0):
 L, R = -ROAD_HALF, ROAD_HALF
 
 
+HOP_QUIET = 2.7  # after a pad: the hop holds the ball's x for 2 s, then it needs a moment
+
+
 def _designs():
-    """The stage groups in play order, easiest first."""
+    """The stage groups in play order, easiest first. Times are seconds at time scale 1; after
+    a pad nothing comes for HOP_QUIET seconds but the wall the hop clears."""
     d = []
     # 00: a lane on each side in turn; a ball that has not been thrown passes in the middle.
     d.append([block(0.0, 0.6, R), coin(0.0, -1.1), block(1.6, L, -0.6), coin(1.6, 1.1),
@@ -317,7 +324,7 @@ def _designs():
               coin(2.6, 1.2), block(3.9, 0.0, R), block(5.2, L, 0.0)])
     # 02: the first hop: a pad across the road lifts the ball over a wall.
     d.append([coin(0.0, -1.0), coin(0.0, 1.0), pad(0.6), wall(1.05), coin(1.05, 0.0),
-              block(2.6, L, -0.2), block(3.9, 0.2, R)])
+              block(0.6 + HOP_QUIET, L, -0.2), block(0.6 + HOP_QUIET + 1.3, 0.2, R)])
     # 03: a slalom of narrow lanes.
     d.append([block(0.0, L, -0.3), block(0.9, 0.3, R), block(1.8, L, -0.3), block(2.7, 0.3, R),
               coin(3.15, 0.0), block(3.6, L, -0.3), block(4.5, 0.3, R)])
@@ -329,8 +336,9 @@ def _designs():
               block(1.4, L, 0.0), block(2.7, L, -0.95, depth=0.4), block(2.7, 0.95, R, depth=0.4),
               block(4.0, 0.0, R)])
     # 06: a pad on one side only; the wall behind it must be jumped.
-    d.append([block(0.0, 0.0, R), pad(0.45, L, 0.0), wall(0.9), block(2.6, L, 0.0), pad(3.05, 0.0, R),
-              wall(3.5), coin(3.5, 0.9)])
+    d.append([block(0.0, 0.0, R), pad(0.45, L, 0.0), wall(0.9), coin(0.9, -0.9),
+              block(0.45 + HOP_QUIET, L, 0.0), pad(0.45 + HOP_QUIET + 0.5, 0.0, R),
+              wall(0.45 + HOP_QUIET + 0.95), coin(0.45 + HOP_QUIET + 0.95, 0.9)])
     # 07: a quicker slalom.
     d.append([block(0.0, L, 0.0), block(0.75, 0.0, R), block(1.5, L, 0.0), block(2.25, 0.0, R),
               block(3.0, L, 0.0), coin(3.4, -1.2), block(3.75, 0.0, R)])
@@ -342,12 +350,13 @@ def _designs():
               block(2.2, L, -0.95, depth=0.4), block(2.2, 0.95, R, depth=0.4), block(3.3, L, -0.2),
               coin(3.3, 1.2)])
     # 10: hops and towers mixed.
-    d.append([pad(0.0, 0.0, R), block(0.0, L, 0.0), wall(0.45), tower(1.9, -1.2), block(3.1, 0.3, R),
-              pad(4.0), wall(4.45), coin(4.45, 0.0)])
+    d.append([block(0.0, L, 0.0), pad(0.0, 0.0, R), wall(0.45), tower(HOP_QUIET, -1.2),
+              block(HOP_QUIET + 1.2, 0.3, R), pad(HOP_QUIET + 2.1), wall(HOP_QUIET + 2.55),
+              coin(HOP_QUIET + 2.55, 0.0)])
     # 11: the gauntlet: everything, close together.
     d.append([block(0.0, L, 0.0), block(0.7, 0.0, R), tower(1.5, -1.2), block(2.3, L, -0.95, depth=0.4),
               block(2.3, 0.95, R, depth=0.4), block(3.2, 0.0, R), pad(3.9, L, 0.0), wall(4.35),
-              block(5.5, L, -0.3), block(6.2, 0.3, R)])
+              block(3.9 + HOP_QUIET, L, -0.3), block(3.9 + HOP_QUIET + 0.7, 0.3, R)])
     return d
 
 
