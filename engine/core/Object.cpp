@@ -19,13 +19,14 @@ struct Slot {
   Object* obj = nullptr;
   uint32_t generation = 1;
 };
+// Never destroyed: scenes held in other statics may still release objects at exit.
 std::vector<Slot>& Slots() {
-  static std::vector<Slot> slots(1);  // slot 0 means none
-  return slots;
+  static auto* slots = new std::vector<Slot>(1);  // slot 0 means none
+  return *slots;
 }
 std::vector<uint32_t>& FreeSlots() {
-  static std::vector<uint32_t> free;
-  return free;
+  static auto* free = new std::vector<uint32_t>();
+  return *free;
 }
 }  // namespace
 
