@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/tween/Tween.h"
 #include "field/BallControl.h"
 #include "field/ColliderFence.h"
+#include "engine/physics/Collider.h"
 #include "game/GameMnger.h"
 #include "tests/field/PlayHarness.h"
 
@@ -32,7 +34,8 @@ struct Outcome {
 
 class Runner {
  public:
-  Runner(PlayHarness& h, int templ, float scale) : h_(h), templ_(templ), scale_(scale) {}
+  Runner(PlayHarness& h, int templ, float scale, int budget = 2500, std::function<void()> afterFrame = {})
+      : h_(h), templ_(templ), scale_(scale), budget_(budget), afterFrame_(std::move(afterFrame)) {}
 
   // One play of the template with taps in the given frames (counted from the run start). The
   // search ends each play as the game ends a run (Replay) and starts the next on the same scene;
@@ -79,6 +82,7 @@ class Runner {
       const bool tap = next < taps.size() && taps[next] == f;
       if (tap) ++next;
       h_.Frame(tap);
+      if (afterFrame_) afterFrame_();
       if (gm.GS != GameState::Gameplay) return {true, f};
     }
     return {};
@@ -87,7 +91,7 @@ class Runner {
   // Depth-first: a play that crashes gets one more tap, in turn at each frame shortly before
   // the crash; a branch ends when its crash comes no later than its parent's.
   bool Search(std::vector<int> taps, int parentCrash) {
-    if (plays_ >= kBudget) return false;
+    if (plays_ >= budget_) return false;
     const Outcome o = Play(taps, false);
     if (std::getenv("FIELD_TRACE")) {
       std::string list;
@@ -111,7 +115,7 @@ class Runner {
       std::vector<int> more = taps;
       more.push_back(c);
       if (Search(more, o.crashFrame)) return true;
-      if (plays_ >= kBudget) return false;
+      if (plays_ >= budget_) return false;
     }
     return false;
   }
@@ -119,13 +123,14 @@ class Runner {
   const std::vector<int>& Found() const { return found_; }
   int Plays() const { return plays_; }
 
-  static constexpr int kBudget = 2500;
   static constexpr int kLookBack = 150;
 
  private:
   PlayHarness& h_;
   int templ_;
   float scale_;
+  int budget_;
+  std::function<void()> afterFrame_;
   int endFrame_ = 0;
   float firstWait_ = 0.0f;
   eng::ObjectRef template_;
@@ -177,6 +182,25 @@ std::vector<int> TemplateIndices() {
 
 INSTANTIATE_TEST_SUITE_P(Templates, Passability, ::testing::ValuesIn(TemplateIndices()),
                          [](const ::testing::TestParamInfo<int>& i) { return fmt::format("StageGroup{:02d}", i.param); });
+
+// The search is a real test: the same template with every solid obstacle widened across the
+// whole road (as each is released) has no way through, and the search says so.
+TEST(PassabilitySearch, FindsNoWayThroughAClosedRoad) {
+  std::string error;
+  ASSERT_TRUE(PlayHarness::Boot(error)) << error;
+  PlayHarness h;
+  auto closeRoad = [] {
+    for (eng::BoxCollider* c : eng::Scene::Current()->FindAll<eng::BoxCollider>()) {
+      eng::Object& o = c->GetObject();
+      if (o.Layer() != "Coll" || c->Size().x >= 5.0f) continue;
+      c->SetSize({6.0f, c->Size().y, c->Size().z});
+      o.SetLocalPosition({0.0f, o.LocalPosition().y, o.LocalPosition().z});
+    }
+  };
+  Runner r(h, 1, 1.0f, 150, closeRoad);
+  EXPECT_FALSE(r.Search({}, -1));
+  EXPECT_GT(r.Plays(), 1);
+}
 
 }  // namespace
 }  // namespace fieldtest

@@ -316,8 +316,10 @@ def _designs():
     """The stage groups in play order, easiest first. Times are seconds at time scale 1; after
     a pad nothing comes for HOP_QUIET seconds but the wall the hop clears."""
     d = []
-    # 00: a lane on each side in turn; a ball that has not been thrown passes in the middle.
-    d.append([block(0.0, 0.6, R), coin(0.0, -1.1), block(1.6, L, -0.6), coin(1.6, 1.1),
+    # 00: a lane on each side in turn; a ball that has not been thrown passes in the middle
+    # and picks up the two coins there. The field's scenarios rely on this layout: a block on
+    # the right first, a coin in the middle, then (first in the second box) a tower on the left.
+    d.append([block(0.0, 0.6, R), coin(0.0, -1.1), coin(0.8, 0.0), tower(1.6, -1.2), coin(1.6, 1.1),
               block(3.2, 0.6, R), coin(3.2, -1.1), coin(4.0, 0.0), block(4.8, L, -0.6)])
     # 01: half the road closed, side after side.
     d.append([block(0.0, L, 0.0), block(1.3, 0.0, R), coin(1.3, -1.2), block(2.6, L, 0.0),
