@@ -55,7 +55,7 @@ def main_menu():
         ]),
         ui("Level", anchor=(0.5, 1), size=(520, 80), pos=(0, -320), pivot=(0.5, 1), children=[
             ui("LevelText", anchor=(0, 0.5), size=(150, 60), pivot=(0, 0.5),
-               components=[text("LV 1", 34, WHITE, align="MiddleLeft", bold=True)]),
+               components=[text("LV 0", 34, WHITE, align="MiddleLeft", bold=True)]),
             ui("ExpBar", anchor=(1, 0.5), size=(350, 26), pivot=(1, 0.5),
                components=[comp("ProgressBar", backgroundColor="#FFFFFF40", fillColor=ACCENT, max=100, value=0)]),
         ]),
