@@ -85,13 +85,21 @@ bool PlayHarness::Boot(std::string& error) {
   return true;
 }
 
-void PlayHarness::Launch() {
-  auto& b = B();
+namespace {
+void EndLaunch() {
   eng::SceneManager::Unload();
   eng::Routines::Clear();
   eng::Invoke::Clear();
   eng::Tweens::Clear();
   eng::Physics::Clear();
+}
+}  // namespace
+
+PlayHarness::~PlayHarness() { EndLaunch(); }
+
+void PlayHarness::Launch() {
+  auto& b = B();
+  EndLaunch();
   eng::Time::Reset();
   eng::Input::Reset();
   eng::Ui::ResetInput();

@@ -18,6 +18,8 @@ class PlayHarness {
   /// Registers types, loads settings and compiles the play scene once per process; false and
   /// a reason when something is missing.
   static bool Boot(std::string& error);
+  /// Ends whatever the last launch left running (scene, routines, calls, tweens, bodies).
+  ~PlayHarness();
 
   /// A fresh launch: clocks, routines, tweens, physics and saved values cleared, the play scene
   /// built and its first frame run (the manager's start-up).
