@@ -40,16 +40,27 @@ def main_camera(templates):
 
 
 def sun():
-    return node("Sun", [comp("Light", color="#FFF4E0", intensity=1.1, ambientColor="#6A7BA8")], rotation=(50, 150, 0))
+    return node("Sun", [comp("Light", color="#FFF4E0", intensity=0.75, ambientColor="#56607E")], rotation=(50, 150, 0))
+
+
+def dress_drum(objects, material):
+    """The drum wears the current track's material."""
+    for o in objects:
+        if o["name"] == "Cylinder":
+            for c in o.get("components", []):
+                if c["type"] == "MeshRenderer":
+                    c["material"] = material
 
 
 def main():
+    play_field.write_materials(os.path.join(ROOT, "assets"))
     templates = play_field.field_templates()
     scene = {
         "name": "Play",
         "templates": templates,
         "objects": [main_camera(templates), sun()] + play_field.field_objects() + [play_ui.canvas()],
     }
+    dress_drum(scene["objects"], "materials/track_00.json")
     write(os.path.join(ROOT, "assets", "scenes", "Play.json"), scene)
 
 
