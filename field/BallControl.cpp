@@ -45,11 +45,13 @@ eng::Rigidbody* BallControl::Body() const {
 void BallControl::Start() {
   Num_MoveSpeed = 180;
   GameMnger* gm = GM.Get();
-  const int skin = gm ? gm->Num_CurrentSkin : 0;
+  int skin = gm ? gm->Num_CurrentSkin : 0;
+  // A skin number this scene has no object for keeps the default ball rather than none.
+  if (skin < 0 || skin >= static_cast<int>(Skins.size()) || !Skins[skin].Get()) skin = 0;
   // The default ball sits on the ball in the scene; another skin parks it.
-  if (skin != 0 && !Skins.empty())
+  if (skin != 0)
     if (eng::Object* standard = Skins[0].Get()) standard->SetParent(OBJ_SkinsList.Get());
-  if (skin < 0 || skin >= static_cast<int>(Skins.size())) return;
+  if (Skins.empty()) return;
   if (eng::Object* chosen = Skins[skin].Get()) {
     chosen->SetActive(true);
     OBJ_CurrentBall = chosen;

@@ -18,6 +18,7 @@
 #include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
 #include "field/BoxControl.h"
+#include "field/BallControl.h"
 #include "field/BoxTimer.h"
 #include "game/GameMnger.h"
 #include "game/GameTypes.h"
@@ -263,6 +264,75 @@ TEST_F(StageStreaming, GameoverDestroyTakesEffectAtTheEndOfTheFrame) {
   EXPECT_FALSE(gm_->OBJ_TempBoxCtrl.Get());
   Frames(120);
   EXPECT_EQ(cylinder_->ChildCount(), 1);  // nothing more comes out
+}
+
+}  // namespace
+
+namespace {
+
+// The ball's set-up on a ball built in code: the default skin on the ball, another parked.
+class SkinSetUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterGameTypes();
+    eng::Routines::Clear();
+    eng::Time::Reset();
+    scene_ = std::make_unique<eng::Scene>("SkinFixture");
+    eng::Scene::SetCurrent(scene_.get());
+    eng::Object* cam = scene_->CreateObject("Main Camera");
+    cam->SetActive(false);
+    gm_ = cam->AddComponent<GameMnger>();
+    list_ = scene_->CreateObject("SkinsList");
+    list_->SetActive(false);
+    ball_ = scene_->CreateObject("Ball");
+    ball_->SetActive(false);  // wired first, started by the first frame
+    ctrl_ = ball_->AddComponent<BallControl>();
+    standard_ = scene_->CreateObject("Skin_0", ball_);
+    other_ = scene_->CreateObject("Skin_1", list_);
+    other_->SetActive(false);
+    ctrl_->GM = gm_;
+    ctrl_->Skins = {standard_, other_};
+    ctrl_->OBJ_SkinsList = list_;
+  }
+  void TearDown() override {
+    eng::Scene::SetCurrent(nullptr);
+    scene_.reset();
+  }
+  void StartBall(int skin) {
+    gm_->Num_CurrentSkin = skin;
+    ball_->SetActive(true);
+    scene_->RunStartsAndUpdates();
+  }
+
+  std::unique_ptr<eng::Scene> scene_;
+  GameMnger* gm_ = nullptr;
+  BallControl* ctrl_ = nullptr;
+  eng::Object *list_ = nullptr, *ball_ = nullptr, *standard_ = nullptr, *other_ = nullptr;
+};
+
+TEST_F(SkinSetUp, SkinZeroStaysOnTheBall) {
+  StartBall(0);
+  EXPECT_EQ(ctrl_->Num_MoveSpeed, 180);
+  EXPECT_EQ(standard_->Parent(), ball_);
+  EXPECT_TRUE(standard_->ActiveInHierarchy());
+  EXPECT_EQ(ctrl_->OBJ_CurrentBall.Get(), standard_);
+  EXPECT_FALSE(other_->ActiveInHierarchy());
+}
+
+TEST_F(SkinSetUp, AnotherSkinParksTheDefaultAndTakesItsPlace) {
+  StartBall(1);
+  EXPECT_EQ(standard_->Parent(), list_);
+  EXPECT_FALSE(standard_->ActiveInHierarchy());
+  EXPECT_EQ(other_->Parent(), ball_);
+  EXPECT_TRUE(other_->ActiveInHierarchy());
+  EXPECT_EQ(ctrl_->OBJ_CurrentBall.Get(), other_);
+}
+
+TEST_F(SkinSetUp, ASkinWithoutAnObjectKeepsTheDefault) {
+  StartBall(7);
+  EXPECT_EQ(standard_->Parent(), ball_);
+  EXPECT_TRUE(standard_->ActiveInHierarchy());
+  EXPECT_EQ(ctrl_->OBJ_CurrentBall.Get(), standard_);
 }
 
 }  // namespace

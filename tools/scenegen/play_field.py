@@ -192,7 +192,9 @@ def field_objects():
     return [
         cylinder(),
         ball(),
-        node("SkinsList", position=(0, -40, -6.52)),
+        # Off, so parked skins are hidden; at the ball's rest pose, so a skin keeps its place
+        # on the ball when it is moved there (re-parenting keeps world poses).
+        node("SkinsList", position=BALL_POS, active=False),
         fence("FenceL", -1),
         fence("FenceR", 1),
         remove_zone(),
