@@ -329,12 +329,12 @@ def _designs():
     # 02: the first hop: a pad across the road lifts the ball over a wall.
     d.append([coin(0.0, -1.0), coin(0.0, 1.0), pad(0.6), wall(1.05), coin(1.05, 0.0),
               block(0.6 + HOP_QUIET, L, -0.2), block(0.6 + HOP_QUIET + 1.3, 0.2, R)])
-    # 03: a slalom of narrow lanes.
-    d.append([block(0.0, L, -0.3), block(0.9, 0.3, R), block(1.8, L, -0.3), block(2.7, 0.3, R),
-              coin(3.15, 0.0), block(3.6, L, -0.3), block(4.5, 0.3, R)])
-    # 04: big towers at the sides shrink as they come.
+    # 03: big towers at the sides shrink as they come.
     d.append([tower(0.0, 1.2), coin(0.0, -1.2), tower(1.4, -1.2), coin(1.4, 1.2), tower(2.8, 1.2),
               block(4.0, L, -0.4), tower(5.0, -1.0)])
+    # 04: a slalom of narrow lanes.
+    d.append([block(0.0, L, -0.3), block(0.9, 0.3, R), block(1.8, L, -0.3), block(2.7, 0.3, R),
+              coin(3.15, 0.0), block(3.6, L, -0.3), block(4.5, 0.3, R)])
     # 05: gates: walls at both sides leave the middle open.
     d.append([block(0.0, L, -0.95, depth=0.4), block(0.0, 0.95, R, depth=0.4), coin(0.0, 0.0),
               block(1.4, L, 0.0), block(2.7, L, -0.95, depth=0.4), block(2.7, 0.95, R, depth=0.4),
@@ -353,10 +353,12 @@ def _designs():
     d.append([block(0.0, L, -0.95, depth=0.4), block(0.0, 0.95, R, depth=0.4), block(1.1, 0.2, R),
               block(2.2, L, -0.95, depth=0.4), block(2.2, 0.95, R, depth=0.4), block(3.3, L, -0.2),
               coin(3.3, 1.2)])
-    # 10: hops and towers mixed.
-    d.append([block(0.0, L, 0.0), pad(0.0, 0.0, R), wall(0.45), tower(HOP_QUIET, -1.2),
-              block(HOP_QUIET + 1.2, 0.3, R), pad(HOP_QUIET + 2.1), wall(HOP_QUIET + 2.55),
-              coin(HOP_QUIET + 2.55, 0.0)])
+    # 10: hops between gates: the pad on the right is the only way over the first wall, and
+    # the ball lands where it took off, to find the middle of a gate soon after.
+    d.append([block(0.0, L, 0.0), pad(0.0, 0.0, R), wall(0.45), coin(0.45, 0.9),
+              block(HOP_QUIET, L, -0.95, depth=0.4), block(HOP_QUIET, 0.95, R, depth=0.4),
+              tower(HOP_QUIET + 1.1, 1.2), block(HOP_QUIET + 1.8, L, -0.3),
+              block(HOP_QUIET + 2.6, 0.0, R), pad(HOP_QUIET + 2.6, L, 0.0), wall(HOP_QUIET + 3.05)])
     # 11: the gauntlet: everything, close together.
     d.append([block(0.0, L, 0.0), block(0.7, 0.0, R), tower(1.5, -1.2), block(2.3, L, -0.95, depth=0.4),
               block(2.3, 0.95, R, depth=0.4), block(3.2, 0.0, R), pad(3.9, L, 0.0), wall(4.35),
