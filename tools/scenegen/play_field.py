@@ -74,7 +74,6 @@ MATERIALS = {
     "field_coin": {"color": "#FFD23F", "lit": True},
     "field_pad": {"color": "#38E0C8", "lit": False},
     "field_kerb": {"color": "#F4F7FF"},
-    "field_kerb_dark": {"color": "#2B3350"},
     "field_ball": {"color": "#FFFFFF"},
     "field_shield": {"color": "#7FD8FFAA", "lit": False, "transparent": True},
     "field_wing": {"color": "#FFB300"},
@@ -106,8 +105,8 @@ def look(name, mesh, position=(0, 0, 0), scale=(1, 1, 1), rotation=None, mat=Non
 # --- Scene objects ---
 
 def cylinder():
-    """The turning drum (its renderer's material is the track) and its first child, the road's
-    kerbs and lane marks, which turn with it. The drum is scaled to its size; "Road" undoes
+    """The turning drum (its renderer's material is the track, which draws the road and its
+    lanes) and its first child, the road's kerbs, which turn with it. The drum is scaled to its size; "Road" undoes
     that so what lies under it is in world units."""
     inv = (1.0 / DRUM_LENGTH, 0.5 / RADIUS, 0.5 / RADIUS)
     kerb = 2 * (RADIUS + 0.12)
@@ -116,10 +115,6 @@ def cylinder():
              innerRadius=(RADIUS - 0.2) / (RADIUS + 0.12), segments=96),
         look("KerbR", "Tube", ((ROAD_HALF + 0.2), 0, 0), (0.4, kerb, kerb), mat="field_kerb",
              innerRadius=(RADIUS - 0.2) / (RADIUS + 0.12), segments=96),
-        look("LaneL", "Tube", (-0.6, 0, 0), (0.05, 2 * RADIUS + 0.01, 2 * RADIUS + 0.01),
-             mat="field_kerb_dark", innerRadius=0.99, segments=96),
-        look("LaneR", "Tube", (0.6, 0, 0), (0.05, 2 * RADIUS + 0.01, 2 * RADIUS + 0.01),
-             mat="field_kerb_dark", innerRadius=0.99, segments=96),
     ], scale=r3(inv))
     return node("Cylinder", [comp("MeshRenderer", mesh="Cylinder", segments=96)], [road],
                 position=r3(CENTRE), scale=r3((DRUM_LENGTH, 2 * RADIUS, 2 * RADIUS)))
