@@ -1,6 +1,6 @@
-// Stage streaming on a small fixture: three stage group templates of three, one and two boxes
-// on a bare cylinder, a game manager that is only data (its object is off, so its start-up
-// never runs), and a frame loop of fixed 1/60 s frames at time scale 1.
+// Fixtures built in code, with a game manager that is only data (its object is off, so its
+// start-up never runs): stage streaming with three templates of three, one and two boxes on a
+// bare cylinder and fixed 1/60 s frames at time scale 1; and the ball's skin set-up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
