@@ -9,12 +9,15 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <stb_image_write.h>
+#include <time.h>
 
 #include "engine/core/Scene.h"
 #include "engine/platform/Log.h"
@@ -284,6 +287,12 @@ constexpr int kMaxBillboards = 8192;
 struct Renderer::Impl {
   bool ready = false;
   int width = 0, height = 0;
+  // SPINDREL_FRAME_TIMES=1: every Present finishes the frame (glFinish) and logs how long the
+  // draw took from DrawScene on, and the time since the previous frame's (bench/menu_bench.sh).
+  bool logFrameTimes = false;
+  uint64_t frameNumber = 0;
+  std::chrono::steady_clock::time_point drawStart{}, lastDrawStart{};
+  double drawStartCpu = 0.0;
   GLuint fbo = 0, colorTex = 0, depthRb = 0;
 
   GLuint meshProg = 0, skyProg = 0, billboardProg = 0;
@@ -354,6 +363,29 @@ struct Renderer::Impl {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(0);
     glBindVertexArray(0);
+  }
+
+  /// CPU time of the whole process (every rasteriser thread), milliseconds.
+  static double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+  }
+
+  void StartFrameTime() {
+    lastDrawStart = drawStart;
+    drawStart = std::chrono::steady_clock::now();
+    drawStartCpu = CpuMs();
+  }
+
+  void LogFrameTime() {
+    using Ms = std::chrono::duration<double, std::milli>;
+    glFinish();  // the rasteriser works behind the calls; the frame is drawn only once it is done
+    const auto now = std::chrono::steady_clock::now();
+    const double draw = Ms(now - drawStart).count();
+    const double since = lastDrawStart == std::chrono::steady_clock::time_point{} ? 0.0 : Ms(drawStart - lastDrawStart).count();
+    log::Info("frame {} drawn in {:.3f} ms ({:.3f} ms since the previous frame began, {:.3f} ms of CPU)", frameNumber++,
+              draw, since, CpuMs() - drawStartCpu);
   }
 
   void BuryDeadTextures() {
@@ -589,6 +621,9 @@ bool Renderer::Init(int width, int height) {
   log::Info("renderer: {} on {}", reinterpret_cast<const char*>(version),
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
+  const char* times = std::getenv("SPINDREL_FRAME_TIMES");
+  s.logFrameTimes = times && *times && std::strcmp(times, "0") != 0;
+
   s.meshProg = LinkProgram(kMeshVs, kMeshFs, "mesh");
   s.skyProg = LinkProgram(kSkyVs, kSkyFs, "sky");
   s.billboardProg = LinkProgram(kBillboardVs, kBillboardFs, "billboard");
@@ -703,6 +738,7 @@ void Renderer::DrawScene(Scene& scene) {
   Impl& s = *impl_;
   if (!s.ready) return;
   s.stats = {};
+  if (s.logFrameTimes) s.StartFrameTime();
   s.BuryDeadTextures();
   glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
   glViewport(0, 0, s.width, s.height);
@@ -795,6 +831,7 @@ void Renderer::Present(glm::ivec2 drawableSize, glm::ivec4 viewport) {
   glBlitFramebuffer(0, 0, s.width, s.height, viewport.x, viewport.y, viewport.x + viewport.z, viewport.y + viewport.w,
                     GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  if (s.logFrameTimes) s.LogFrameTime();
 }
 
 const FrameStats& Renderer::Stats() const { return impl_->stats; }
