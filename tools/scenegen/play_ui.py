@@ -33,7 +33,7 @@ def header():
     # Shown on the main menu (after the first run) and during a run.
     return ui("GameMenu", anchor=(0.5, 1), size=(720, 200), pos=(0, 0), pivot=(0.5, 1), children=[
         ui("Score", anchor=(0.5, 1), size=(500, 110), pos=(0, -70), pivot=(0.5, 1),
-           components=[text("0m", 84, WHITE, bold=True)]),
+           components=[text("0m", 84, DARK, bold=True)]),
     ])
 
 
@@ -49,6 +49,8 @@ def coins():
 
 def main_menu():
     upper = ui("UpperMainUi", anchor=(0.5, 1), size=(720, 420), pos=(0, 0), pivot=(0.5, 1), children=[
+        ui("Card", anchor=(0.5, 1), size=(540, 240), pos=(0, -180), pivot=(0.5, 1),
+           components=[image(PANEL, "textures/ui_panel.png")]),
         ui("BestScore", anchor=(0.5, 1), size=(600, 100), pos=(0, -200), pivot=(0.5, 1), children=[
             ui("Caption", anchor=(0.5, 1), size=(600, 40), pivot=(0.5, 1), components=[text("BEST", 30, SOFT, bold=True)]),
             ui("Value", anchor=(0.5, 0), size=(600, 60), pivot=(0.5, 0), components=[text("0m", 52, ACCENT, bold=True)]),
@@ -80,7 +82,9 @@ def main_menu():
 def tap_guide():
     return ui("TapGuide", anchor=(0.5, 0.5), size=(360, 260), pos=(0, -260), active=False, children=[
         ui("Hand", anchor=(0.5, 1), size=(150, 150), pivot=(0.5, 1), components=[image(WHITE, "textures/icon_tap.png")]),
-        ui("Label", anchor=(0.5, 0), size=(360, 80), pivot=(0.5, 0), components=[text("TAP TO TURN", 40, WHITE, bold=True)]),
+        ui("Label", anchor=(0.5, 0), size=(360, 80), pivot=(0.5, 0), components=[image(PANEL, "textures/ui_pill.png")],
+           children=[ui("Text", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0),
+                        components=[text("TAP TO TURN", 40, WHITE, bold=True)])]),
     ])
 
 
