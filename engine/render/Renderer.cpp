@@ -294,6 +294,12 @@ struct Renderer::Impl {
   std::chrono::steady_clock::time_point drawStart{}, lastDrawStart{};
   double drawStartCpu = 0.0;
   GLuint fbo = 0, colorTex = 0, depthRb = 0;
+  // Where this frame is drawn: the target, or the default framebuffer (0) itself when the
+  // picture fills it one to one and it has a depth buffer of its own (the off-screen surface
+  // has one, a visible window does not); that saves a full-screen copy every frame.
+  GLuint drawFbo = 0;
+  bool defaultHasDepth = false;
+  glm::ivec2 directSize{0};  // drawable size the last Present filled one to one, else 0 x 0
 
   GLuint meshProg = 0, skyProg = 0, billboardProg = 0;
   struct {
@@ -343,6 +349,7 @@ struct Renderer::Impl {
       log::Error("renderer: the {}x{} render target is incomplete (status 0x{:x})", w, h, status);
       return false;
     }
+    drawFbo = fbo;
     return true;
   }
 
@@ -350,11 +357,11 @@ struct Renderer::Impl {
     if (fbo) glDeleteFramebuffers(1, &fbo);
     if (colorTex) glDeleteTextures(1, &colorTex);
     if (depthRb) glDeleteRenderbuffers(1, &depthRb);
-    fbo = colorTex = depthRb = 0;
+    fbo = colorTex = depthRb = drawFbo = 0;
   }
 
   void BindTarget2D() const {
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
@@ -386,6 +393,19 @@ struct Renderer::Impl {
     const double since = lastDrawStart == std::chrono::steady_clock::time_point{} ? 0.0 : Ms(drawStart - lastDrawStart).count();
     log::Info("frame {} drawn in {:.3f} ms ({:.3f} ms since the previous frame began, {:.3f} ms of CPU)", frameNumber++,
               draw, since, CpuMs() - drawStartCpu);
+  }
+
+  /// The default framebuffer can take the scene itself: single-sampled, with depth.
+  static bool DefaultFramebufferHasDepth() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint type = GL_NONE, bits = 0, samples = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type != GL_NONE)
+      glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
+    glGetIntegerv(GL_SAMPLES, &samples);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return type != GL_NONE && bits >= 24 && samples == 0;
   }
 
   void BuryDeadTextures() {
@@ -695,6 +715,8 @@ bool Renderer::Init(int width, int height) {
     Shutdown();
     return false;
   }
+  s.defaultHasDepth = Impl::DefaultFramebufferHasDepth();
+  s.directSize = glm::ivec2(0);
   s.ready = true;
   return true;
 }
@@ -740,7 +762,8 @@ void Renderer::DrawScene(Scene& scene) {
   s.stats = {};
   if (s.logFrameTimes) s.StartFrameTime();
   s.BuryDeadTextures();
-  glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+  s.drawFbo = s.directSize == glm::ivec2(s.width, s.height) ? 0 : s.fbo;
+  glBindFramebuffer(GL_FRAMEBUFFER, s.drawFbo);
   glViewport(0, 0, s.width, s.height);
   glDepthMask(GL_TRUE);
 
@@ -790,7 +813,7 @@ bool Renderer::ReadPixels(std::vector<uint8_t>& rgba) const {
   if (!s.ready) return false;
   const size_t row = static_cast<size_t>(s.width) * 4;
   std::vector<uint8_t> raw(row * s.height);
-  glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.drawFbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, s.width, s.height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
   // GL reads bottom row first; files and tests want the top row first.
@@ -820,17 +843,25 @@ void Renderer::Present(glm::ivec2 drawableSize, glm::ivec4 viewport) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, drawableSize.x, drawableSize.y);
   glDisable(GL_SCISSOR_TEST);
-  const bool bars = viewport.x > 0 || viewport.y > 0 || viewport.z < drawableSize.x || viewport.w < drawableSize.y;
-  if (bars) {
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+  // A frame drawn straight into the default framebuffer is there already.
+  if (s.drawFbo != 0) {
+    const bool bars = viewport.x > 0 || viewport.y > 0 || viewport.z < drawableSize.x || viewport.w < drawableSize.y;
+    if (bars) {
+      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // A blit is the cheapest copy on a software rasteriser; linear only when it scales.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.fbo);
+    const bool same = viewport.z == s.width && viewport.w == s.height;
+    glBlitFramebuffer(0, 0, s.width, s.height, viewport.x, viewport.y, viewport.x + viewport.z,
+                      viewport.y + viewport.w, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   }
-  // A blit is the cheapest copy on a software rasteriser; linear only when it scales.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, s.fbo);
-  const bool same = viewport.z == s.width && viewport.w == s.height;
-  glBlitFramebuffer(0, 0, s.width, s.height, viewport.x, viewport.y, viewport.x + viewport.z, viewport.y + viewport.w,
-                    GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // From the next frame on, draw straight into the default framebuffer while the picture
+  // fills it one to one.
+  const bool fills = s.defaultHasDepth && viewport == glm::ivec4(0, 0, s.width, s.height) &&
+                     drawableSize == glm::ivec2(s.width, s.height);
+  s.directSize = fills ? drawableSize : glm::ivec2(0);
   if (s.logFrameTimes) s.LogFrameTime();
 }
 

@@ -104,8 +104,10 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  // The scene has its own target with depth; the window only receives the scaled picture.
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  // A window only receives the picture from the renderer's target, so it needs no depth. The
+  // off-screen surface gets one: it is never scaled and keeps its pixels after a swap, so the
+  // renderer draws the scene straight into it and saves a full-screen copy a frame.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, options.offscreen ? 24 : 0);
 
   int width = options.width, height = options.height;
   if (width <= 0 || height <= 0) {
