@@ -93,7 +93,7 @@ struct FieldInfo {
   bool required = false;   ///< a scene must give it (references: non-empty)
   bool readOnly = false;
   const EnumInfo* enumInfo = nullptr;      ///< for Enum
-  const TypeInfo* componentType = nullptr; ///< for Component (resolved lazily, see ComponentType())
+  /// For Component: the referenced type (a function, as the type's table may not be built yet).
   std::function<const TypeInfo&()> componentTypeFn;
 
   /// Sets the field from scene JSON; false and error on a wrong type or a missing reference.

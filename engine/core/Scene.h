@@ -58,10 +58,11 @@ class Scene {
   const std::vector<Object*>& Roots() const { return roots_; }
   /// Object by path from the roots ("A/B/C"); nullptr when none.
   Object* Find(std::string_view path) const;
-  /// Every live component of type T in the scene (not templates).
+  /// Every component of type T in the scene that is not destroyed, on active objects or not
+  /// (templates excluded), in creation order.
   template <class T>
   std::vector<T*> FindAll() const;
-  /// Every live component whose type is (or derives from) type.
+  /// The same for a type given by its table (and types derived from it).
   std::vector<Component*> FindAll(const TypeInfo& type) const;
   /// Number of live objects (templates excluded).
   int ObjectCount() const { return liveObjects_; }
