@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -44,8 +45,10 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 
 // Diffuse light is worked out per vertex (big flat faces, a software rasteriser: the pixels
-// are what costs); only glossy materials pay for a per-pixel highlight.
-const char* kMeshVs = R"(#version 300 es
+// are what costs); only glossy materials pay for a per-pixel highlight. The program comes in
+// variants (TEXTURED, SPECULAR) so that a pixel does no work its material does not need: no
+// texture fetch for a plain colour, no normal and position to interpolate without a highlight.
+const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -57,44 +60,63 @@ uniform int uLit;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
-out vec3 vNormal;
+#if TEXTURED
 out vec2 vUv;
+#endif
+#if SPECULAR
+out vec3 vNormal;
 out vec3 vWorld;
+#endif
 out vec3 vLight;
 void main() {
+  vec3 normal = normalize(uNormalMat * aNormal);
+#if SPECULAR
   vWorld = (uModel * vec4(aPos, 1.0)).xyz;
-  vNormal = normalize(uNormalMat * aNormal);
+  vNormal = normal;
+#endif
+#if TEXTURED
   vUv = aUv * uTexST.xy + uTexST.zw;
-  vLight = uLit == 1 ? uAmbient + uLightColor * max(dot(vNormal, -uLightDir), 0.0) : vec3(1.0);
+#endif
+  vLight = uLit == 1 ? uAmbient + uLightColor * max(dot(normal, -uLightDir), 0.0) : vec3(1.0);
   gl_Position = uMvp * vec4(aPos, 1.0);
 }
 )";
 
-const char* kMeshFs = R"(#version 300 es
+const char* kMeshFs = R"(
 precision highp float;
-in vec3 vNormal;
+#if TEXTURED
 in vec2 vUv;
-in vec3 vWorld;
-in vec3 vLight;
 uniform sampler2D uTex;
-uniform vec4 uColor;
+#endif
+#if SPECULAR
+in vec3 vNormal;
+in vec3 vWorld;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uCameraPos;
 uniform float uSpecular;
+#endif
+in vec3 vLight;
+uniform vec4 uColor;
 uniform float uOpaque;
 out vec4 oColor;
 void main() {
+#if TEXTURED
   vec4 base = uColor * texture(uTex, vUv);
+#else
+  vec4 base = uColor;
+#endif
   vec3 c = base.rgb * vLight;
-  if (uSpecular > 0.0) {
-    vec3 n = normalize(vNormal);
-    vec3 h = normalize(normalize(uCameraPos - vWorld) - uLightDir);
-    c += uLightColor * (pow(max(dot(n, h), 0.0), 48.0) * uSpecular);
-  }
+#if SPECULAR
+  vec3 n = normalize(vNormal);
+  vec3 h = normalize(normalize(uCameraPos - vWorld) - uLightDir);
+  c += uLightColor * (pow(max(dot(n, h), 0.0), 48.0) * uSpecular);
+#endif
   oColor = vec4(c, mix(base.a, 1.0, uOpaque));
 }
 )";
+
+constexpr int kTextured = 1, kSpecular = 2, kMeshVariants = 4;
 
 // A triangle over the whole screen at the far plane. The view ray's direction is linear across
 // the screen, so it is worked out at the corners and interpolated: uRayX/uRayY are the world
@@ -174,9 +196,13 @@ GLuint CompileShader(GLenum kind, const char* src, const char* name) {
   return s;
 }
 
-GLuint LinkProgram(const char* vs, const char* fs, const char* name) {
-  GLuint v = CompileShader(GL_VERTEX_SHADER, vs, name);
-  GLuint f = CompileShader(GL_FRAGMENT_SHADER, fs, name);
+GLuint LinkProgram(const char* vs, const char* fs, const char* name, const std::string& defines = {}) {
+  // A body without its own #version line gets one, then the variant's defines.
+  const auto source = [&](const char* body) {
+    return std::strncmp(body, "#version", 8) == 0 ? std::string(body) : "#version 300 es\n" + defines + body;
+  };
+  GLuint v = CompileShader(GL_VERTEX_SHADER, source(vs).c_str(), name);
+  GLuint f = CompileShader(GL_FRAGMENT_SHADER, source(fs).c_str(), name);
   if (!v || !f) {
     if (v) glDeleteShader(v);
     if (f) glDeleteShader(f);
@@ -301,10 +327,13 @@ struct Renderer::Impl {
   bool defaultHasDepth = false;
   glm::ivec2 directSize{0};  // drawable size the last Present filled one to one, else 0 x 0
 
-  GLuint meshProg = 0, skyProg = 0, billboardProg = 0;
-  struct {
+  GLuint skyProg = 0, billboardProg = 0;
+  struct MeshProgram {
+    GLuint id = 0;
     GLint mvp, model, normalMat, texST, tex, color, lit, lightDir, lightColor, ambient, cameraPos, specular, opaque;
-  } mu{};
+  };
+  MeshProgram meshProgs[kMeshVariants];
+  GLuint usedProgram = 0;
   struct {
     GLint rayX, rayY, rayZ, color1, color2, exponent, intensity;
   } su{};
@@ -453,16 +482,22 @@ struct Renderer::Impl {
     const glm::mat4 model = r.GetObject().LocalToWorld();
     const glm::mat4 mvp = viewProj * model;
     const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(model));
+    const GLuint tex = mat.texture ? TextureId(*mat.texture) : 0;
+    const float specular = mat.lit ? mat.GetFloat("_Specular", 0.0f) : 0.0f;
+    const MeshProgram& mu = meshProgs[(tex ? kTextured : 0) | (specular > 0.0f ? kSpecular : 0)];
+    if (usedProgram != mu.id) {
+      glUseProgram(mu.id);
+      usedProgram = mu.id;
+    }
     glUniformMatrix4fv(mu.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
     glUniformMatrix4fv(mu.model, 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix3fv(mu.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
     glUniform4f(mu.texST, mat.tiling.x, mat.tiling.y, mat.offset.x, mat.offset.y);
     glUniform4fv(mu.color, 1, glm::value_ptr(mat.color));
     glUniform1i(mu.lit, mat.lit ? 1 : 0);
-    glUniform1f(mu.specular, mat.lit ? mat.GetFloat("_Specular", 0.0f) : 0.0f);
+    glUniform1f(mu.specular, specular);
     glUniform1f(mu.opaque, mat.transparent ? 0.0f : 1.0f);
-    GLuint tex = mat.texture ? TextureId(*mat.texture) : 0;
-    glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTex);
+    if (tex) glBindTexture(GL_TEXTURE_2D, tex);
     glBindVertexArray(mesh.gpuVao);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
@@ -475,17 +510,21 @@ struct Renderer::Impl {
     const glm::vec3 camPos = cam.GetObject().Position();
     transparent.clear();
 
-    glUseProgram(meshProg);
-    glUniform1i(mu.tex, 0);
     glActiveTexture(GL_TEXTURE0);
     const Light* light = Light::Of(scene);
     const glm::vec3 dir = light ? glm::normalize(light->Direction()) : glm::vec3(0.0f, -1.0f, 0.0f);
     const glm::vec3 lc = light ? glm::vec3(light->color) * light->intensity : glm::vec3(0.0f);
     const glm::vec3 amb = light ? glm::vec3(light->ambientColor) : glm::vec3(1.0f);
-    glUniform3f(mu.lightDir, dir.x, dir.y, dir.z);
-    glUniform3f(mu.lightColor, lc.x, lc.y, lc.z);
-    glUniform3f(mu.ambient, amb.x, amb.y, amb.z);
-    glUniform3f(mu.cameraPos, camPos.x, camPos.y, camPos.z);
+    // The frame's light and camera go to every variant (a variant ignores what it lacks).
+    for (const MeshProgram& mu : meshProgs) {
+      glUseProgram(mu.id);
+      glUniform1i(mu.tex, 0);
+      glUniform3f(mu.lightDir, dir.x, dir.y, dir.z);
+      glUniform3f(mu.lightColor, lc.x, lc.y, lc.z);
+      glUniform3f(mu.ambient, amb.x, amb.y, amb.z);
+      glUniform3f(mu.cameraPos, camPos.x, camPos.y, camPos.z);
+    }
+    usedProgram = meshProgs[kMeshVariants - 1].id;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -510,7 +549,7 @@ struct Renderer::Impl {
     if (transparent.empty()) return;
     std::sort(transparent.begin(), transparent.end(),
               [](const MeshItem& a, const MeshItem& b) { return a.distance2 > b.distance2; });
-    glUseProgram(meshProg);
+    usedProgram = 0;  // the sky's program came in between
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -644,16 +683,15 @@ bool Renderer::Init(int width, int height) {
   const char* times = std::getenv("SPINDREL_FRAME_TIMES");
   s.logFrameTimes = times && *times && std::strcmp(times, "0") != 0;
 
-  s.meshProg = LinkProgram(kMeshVs, kMeshFs, "mesh");
-  s.skyProg = LinkProgram(kSkyVs, kSkyFs, "sky");
-  s.billboardProg = LinkProgram(kBillboardVs, kBillboardFs, "billboard");
-  if (!s.meshProg || !s.skyProg || !s.billboardProg) {
-    Shutdown();
-    return false;
-  }
-  auto& mu = s.mu;
-  const GLuint mp = s.meshProg;
-  mu.mvp = glGetUniformLocation(mp, "uMvp");
+  bool linked = true;
+  for (int v = 0; v < kMeshVariants; ++v) {
+    const std::string defines = std::string("#define TEXTURED ") + ((v & kTextured) ? "1" : "0") +
+                                "\n#define SPECULAR " + ((v & kSpecular) ? "1" : "0") + "\n";
+    Impl::MeshProgram& mu = s.meshProgs[v];
+    mu.id = LinkProgram(kMeshVs, kMeshFs, "mesh", defines);
+    linked = linked && mu.id;
+    const GLuint mp = mu.id;
+    mu.mvp = glGetUniformLocation(mp, "uMvp");
   mu.model = glGetUniformLocation(mp, "uModel");
   mu.normalMat = glGetUniformLocation(mp, "uNormalMat");
   mu.texST = glGetUniformLocation(mp, "uTexST");
@@ -666,6 +704,13 @@ bool Renderer::Init(int width, int height) {
   mu.cameraPos = glGetUniformLocation(mp, "uCameraPos");
   mu.specular = glGetUniformLocation(mp, "uSpecular");
   mu.opaque = glGetUniformLocation(mp, "uOpaque");
+  }
+  s.skyProg = LinkProgram(kSkyVs, kSkyFs, "sky");
+  s.billboardProg = LinkProgram(kBillboardVs, kBillboardFs, "billboard");
+  if (!linked || !s.skyProg || !s.billboardProg) {
+    Shutdown();
+    return false;
+  }
   s.su.rayX = glGetUniformLocation(s.skyProg, "uRayX");
   s.su.rayY = glGetUniformLocation(s.skyProg, "uRayY");
   s.su.rayZ = glGetUniformLocation(s.skyProg, "uRayZ");
@@ -723,9 +768,16 @@ bool Renderer::Init(int width, int height) {
 
 void Renderer::Shutdown() {
   Impl& s = *impl_;
-  if (!s.meshProg && !s.skyProg && !s.billboardProg && !s.fbo && !s.bbVao && !s.whiteTex) return;
+  bool anyMesh = false;
+  for (const auto& mp : s.meshProgs) anyMesh = anyMesh || mp.id;
+  if (!anyMesh && !s.skyProg && !s.billboardProg && !s.fbo && !s.bbVao && !s.whiteTex) return;
   s.FreeTarget();
-  for (GLuint* p : {&s.meshProg, &s.skyProg, &s.billboardProg}) {
+  for (auto& mp : s.meshProgs) {
+    if (mp.id) glDeleteProgram(mp.id);
+    mp.id = 0;
+  }
+  s.usedProgram = 0;
+  for (GLuint* p : {&s.skyProg, &s.billboardProg}) {
     if (*p) glDeleteProgram(*p);
     *p = 0;
   }
