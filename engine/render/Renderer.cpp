@@ -420,8 +420,10 @@ struct Renderer::Impl {
     const auto now = std::chrono::steady_clock::now();
     const double draw = Ms(now - drawStart).count();
     const double since = lastDrawStart == std::chrono::steady_clock::time_point{} ? 0.0 : Ms(drawStart - lastDrawStart).count();
-    log::Info("frame {} drawn in {:.3f} ms ({:.3f} ms since the previous frame began, {:.3f} ms of CPU)", frameNumber++,
-              draw, since, CpuMs() - drawStartCpu);
+    log::Info("frame {} drawn in {:.3f} ms ({:.3f} ms since the previous frame began, {:.3f} ms of CPU); {} draw calls, "
+              "{} meshes, {} sprites, {} particles",
+              frameNumber++, draw, since, CpuMs() - drawStartCpu, stats.drawCalls, stats.meshes, stats.sprites,
+              stats.particles);
   }
 
   /// The default framebuffer can take the scene itself: single-sampled, with depth.

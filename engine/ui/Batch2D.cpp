@@ -1,4 +1,5 @@
-// The 2D batch: one shader, one vertex buffer, a draw call per run of the same texture.
+// The 2D batch: one shader, one vertex buffer, a draw call per run of the same texture (and
+// filtering).
 #include "engine/ui/Batch2D.h"
 
 #include <GLES3/gl3.h>
@@ -97,6 +98,11 @@ bool Batch2D::Init(std::string& error) {
 
   const uint8_t white[4] = {255, 255, 255, 255};
   white_ = Upload(1, 1, white, 4);
+  glGenSamplers(1, &nearest_);
+  glSamplerParameteri(nearest_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glSamplerParameteri(nearest_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   return true;
 }
 
@@ -104,6 +110,8 @@ void Batch2D::Shutdown() {
   for (auto& [key, entry] : sprites_) Release(entry.texture);
   sprites_.clear();
   if (white_) Release(white_);
+  if (nearest_) glDeleteSamplers(1, &nearest_);
+  nearest_ = 0;
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (program_) glDeleteProgram(program_);
@@ -119,6 +127,7 @@ void Batch2D::Begin(int targetWidth, int targetHeight, glm::vec2 screenSize) {
   glGetIntegerv(GL_ACTIVE_TEXTURE, &s.activeTexture);
   glActiveTexture(GL_TEXTURE0);
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture);
+  glGetIntegerv(GL_SAMPLER_BINDING, &s.sampler);
   glGetIntegerv(GL_VIEWPORT, s.viewport);
   glGetIntegerv(GL_BLEND_SRC_RGB, &s.blendSrcRgb);
   glGetIntegerv(GL_BLEND_DST_RGB, &s.blendDstRgb);
@@ -147,29 +156,37 @@ void Batch2D::Begin(int targetWidth, int targetHeight, glm::vec2 screenSize) {
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   texture_ = 0;
+  texelExact_ = false;
+  // Screen pixels are target pixels only when the screen is not stretched over the target.
+  pixelsMatch_ = screenSize == glm::vec2(static_cast<float>(targetWidth), static_cast<float>(targetHeight));
+  glBindSampler(0, 0);
   vertices_.clear();
 }
 
-void Batch2D::Triangles(unsigned texture, const Vertex* vertices, size_t count) {
-  if (texture != texture_) {
+void Batch2D::Triangles(unsigned texture, const Vertex* vertices, size_t count, bool texelExact) {
+  texelExact = texelExact && pixelsMatch_;
+  if (texture != texture_ || texelExact != texelExact_) {
     Flush();
     texture_ = texture;
+    texelExact_ = texelExact;
   }
   vertices_.insert(vertices_.end(), vertices, vertices + count);
 }
 
-void Batch2D::Quad(unsigned texture, const glm::vec2 c[4], glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color) {
+void Batch2D::Quad(unsigned texture, const glm::vec2 c[4], glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
+                   bool texelExact) {
   const Vertex ll{c[0], {uvMin.x, uvMax.y}, color};
   const Vertex lr{c[1], {uvMax.x, uvMax.y}, color};
   const Vertex ur{c[2], {uvMax.x, uvMin.y}, color};
   const Vertex ul{c[3], {uvMin.x, uvMin.y}, color};
   const Vertex v[6] = {ll, lr, ur, ll, ur, ul};
-  Triangles(texture, v, 6);
+  Triangles(texture, v, 6, texelExact);
 }
 
 void Batch2D::Flush() {
   if (vertices_.empty()) return;
   glBindTexture(GL_TEXTURE_2D, texture_);
+  glBindSampler(0, texelExact_ ? nearest_ : 0);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
                GL_STREAM_DRAW);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
@@ -183,6 +200,7 @@ void Batch2D::End() {
   glBindVertexArray(static_cast<GLuint>(s.vao));
   glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s.arrayBuffer));
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(s.texture));
+  glBindSampler(0, static_cast<GLuint>(s.sampler));
   glActiveTexture(static_cast<GLenum>(s.activeTexture));
   glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
   glBlendFuncSeparate(static_cast<GLenum>(s.blendSrcRgb), static_cast<GLenum>(s.blendDstRgb),

@@ -29,11 +29,14 @@ class Batch2D {
   /// Starts a pass: saves the GL state it changes, sets the viewport to the target and maps
   /// screen pixels (of the given size) onto it.
   void Begin(int targetWidth, int targetHeight, glm::vec2 screenSize);
-  /// Adds triangles (three vertices each) drawn with the texture.
-  void Triangles(unsigned texture, const Vertex* vertices, size_t count);
+  /// Adds triangles (three vertices each) drawn with the texture. texelExact: every texel lands
+  /// on exactly one pixel (a picture drawn at its own size on whole pixels), so the texture is
+  /// read without filtering: the same pixels for less work.
+  void Triangles(unsigned texture, const Vertex* vertices, size_t count, bool texelExact = false);
   /// Adds a quad: corners lower-left, lower-right, upper-right, upper-left, with the texture's
   /// sub-rectangle uvMin (upper-left) .. uvMax (lower-right).
-  void Quad(unsigned texture, const glm::vec2 corners[4], glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color);
+  void Quad(unsigned texture, const glm::vec2 corners[4], glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
+            bool texelExact = false);
   /// Draws what is pending and puts the saved GL state back.
   void End();
 
@@ -54,6 +57,9 @@ class Batch2D {
   unsigned white_ = 0;
   int screenLoc_ = -1;
   unsigned texture_ = 0;
+  bool texelExact_ = false;
+  bool pixelsMatch_ = true;
+  unsigned nearest_ = 0;  // sampler object for texel-exact runs
   std::vector<Vertex> vertices_;
   struct SpriteTex {
     std::weak_ptr<Sprite> sprite;
@@ -63,7 +69,7 @@ class Batch2D {
 
   // GL state saved by Begin.
   struct Saved {
-    int program = 0, vao = 0, arrayBuffer = 0, texture = 0, activeTexture = 0;
+    int program = 0, vao = 0, arrayBuffer = 0, texture = 0, activeTexture = 0, sampler = 0;
     int viewport[4] = {0, 0, 0, 0};
     int blendSrcRgb = 0, blendDstRgb = 0, blendSrcA = 0, blendDstA = 0, blendEqRgb = 0, blendEqA = 0;
     bool blend = false, depthTest = false, cull = false, scissor = false, stencil = false;

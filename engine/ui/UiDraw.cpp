@@ -130,7 +130,8 @@ void PlaceText(const ui::TextImage& img, const ui::Frame& f, TextAnchor anchor, 
   const float x = hb == 0 ? r.x : hb == 1 ? r.x + (r.w - tw) * 0.5f : r.x + r.w - tw;
   const float y = vb == 0 ? r.y + r.h - th : vb == 1 ? r.y + (r.h - th) * 0.5f : r.y;
   glm::vec2 c[4];
-  if (f.IsTranslation()) {
+  const bool exact = f.IsTranslation();
+  if (exact) {
     const glm::vec2 ll = glm::round(f.ToScreen({x, y}));
     const glm::vec2 size{static_cast<float>(img.width), static_cast<float>(img.height)};
     c[0] = ll;
@@ -140,7 +141,7 @@ void PlaceText(const ui::TextImage& img, const ui::Frame& f, TextAnchor anchor, 
   } else {
     f.Corners({x, y, tw, th}, c);
   }
-  gGfx.batch.Quad(img.texture, c, {0, 0}, {1, 1}, color);
+  gGfx.batch.Quad(img.texture, c, {0, 0}, {1, 1}, color, exact);
 }
 
 void DrawText(const Text& t, const ui::Frame& f, glm::vec4 tint) {
