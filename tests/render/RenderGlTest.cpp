@@ -351,6 +351,55 @@ TEST_F(RenderGl, PresentLetterboxesTheTargetIntoTheWindow) {
   EXPECT_NEAR(mid.y, kH / 2.0f, 0.5f);
 }
 
+TEST_F(RenderGl, FillingTheWindowDrawsStraightIntoItAndScreenshotsStillWork) {
+  // The off-screen surface has a depth buffer, so once a frame has filled it one to one the
+  // next frames skip the target and its copy. The picture stays the one the target gets (the
+  // window's rows run the other way in memory, so a few edge pixels may round otherwise).
+  BuildTestScene();
+  const glm::ivec2 drawable = window_->DrawableSize();
+  ASSERT_EQ(drawable, glm::ivec2(kW, kH));
+  const std::vector<uint8_t> before = Draw();
+  renderer_->Present(drawable, {0, 0, kW, kH});
+  window_->SwapBuffers();
+
+  // A new sky, so that a frame read from a stale place shows.
+  eng::Sky::SetColor("_Color2", {0.1f, 0.9f, 0.3f, 1.0f});
+  const std::vector<uint8_t> direct = Draw();
+  EXPECT_GT(Diff(At(direct, kW / 2, 2), At(before, kW / 2, 2)), 40);
+  renderer_->Present(drawable, {0, 0, kW, kH});
+  std::vector<uint8_t> window(kW * kH * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+  window_->SwapBuffers();
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const uint8_t* w = &window[(static_cast<size_t>(kH - 1 - y) * kW + x) * 4];
+      ASSERT_EQ(Diff(At(direct, x, y), {w[0], w[1], w[2]}), 0) << "the frame is not in the window at " << x << ", " << y;
+    }
+
+  // A screenshot after the swap still reads the frame.
+  const std::string shot = std::string(SPINDREL_RENDER_OUTPUT_DIR) + "/direct.actual.png";
+  ASSERT_TRUE(renderer_->Screenshot(shot));
+  int fw = 0, fh = 0, comp = 0;
+  stbi_uc* file = stbi_load(shot.c_str(), &fw, &fh, &comp, 4);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(file, file + kW * kH * 4), direct);
+  stbi_image_free(file);
+
+  // Letterboxed (the next frame goes through the target): the same picture as drawn straight.
+  renderer_->Present(drawable, {kW / 4, 0, kW / 2, kH});
+  const std::vector<uint8_t> viaTarget = Draw();
+  int far = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) far += Diff(At(direct, x, y), At(viaTarget, x, y)) > 24;
+  EXPECT_LT(far, kW * kH / 500) << "drawing straight into the window changed the picture";
+  renderer_->Present(drawable, {kW / 4, 0, kW / 2, kH});
+  glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+  window_->SwapBuffers();
+  EXPECT_EQ(Diff({window[kH / 2 * kW * 4], window[kH / 2 * kW * 4 + 1], window[kH / 2 * kW * 4 + 2]}, {0, 0, 0}), 0)
+      << "no bar left of the letterboxed picture";
+}
+
 // --- The window's events ---
 
 void PushMouse(Uint32 type, int x, int y, Uint32 which = 0) {
