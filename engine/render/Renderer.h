@@ -1,13 +1,18 @@
 #pragma once
 // The 3D renderer (OpenGL ES 3.0). It draws a scene into an off-screen target of the render
 // resolution, lets the UI draw on the same target, and shows the target scaled into the
-// window with bars where the aspects differ. One frame:
+// window with bars where the aspects differ. When the window's framebuffer has a depth buffer
+// of its own (the off-screen surface) and the last Present filled it one to one, frames are
+// drawn straight into it instead, with no copy. One frame:
 //
 //   renderer.Resize(Screen::RenderWidth(), Screen::RenderHeight());  // no-op when unchanged
 //   renderer.DrawScene(scene);     // sky, opaque meshes, transparent meshes, sprites, particles,
 //                                  // then every pass added with AddPass (the UI), in order
-//   renderer.Screenshot("x.png");  // optional: the target as it is now, UI included
+//   renderer.Screenshot("x.png");  // optional: the frame as it is now, UI included
 //   renderer.Present(drawable, viewport);  // target -> window's framebuffer; then swap
+//
+// SPINDREL_FRAME_TIMES=1 in the environment: each Present finishes the frame (glFinish) and
+// logs its draw time (bench/menu_bench.sh reads those lines).
 //
 // Everything here needs the window's GL context current on the calling (main) thread.
 // Headless runs create no Renderer; the components it draws are plain data without it.
@@ -59,15 +64,18 @@ class Renderer {
   /// Adds a pass run at the end of every DrawScene (after the ones added before); returns its id.
   int AddPass(Pass pass);
   void RemovePass(int id);
-  /// Binds the target with the state a Pass gets (for drawing outside DrawScene).
+  /// Binds the frame's framebuffer (the target, or the window's when drawn straight into it)
+  /// with the state a Pass gets (for drawing outside DrawScene).
   void BindTarget();
 
-  /// The target's pixels, RGBA8, top row first, alpha forced opaque; false without a target.
+  /// The last frame's pixels, RGBA8, top row first, alpha forced opaque; false without a
+  /// target. Valid after Present and the swap too.
   bool ReadPixels(std::vector<uint8_t>& rgba) const;
-  /// Writes the target to a PNG file (top row first); false and a log line on failure.
+  /// Writes the last frame to a PNG file (top row first); false and a log line on failure.
   bool Screenshot(const std::string& path) const;
   /// Draws the target into the window's default framebuffer (drawable pixels) inside the
-  /// viewport (x, y, width, height; bottom-left origin), black bars around it. Swap after.
+  /// viewport (x, y, width, height; bottom-left origin), black bars around it; nothing to copy
+  /// for a frame drawn straight into it. Swap after.
   void Present(glm::ivec2 drawableSize, glm::ivec4 viewport);
 
   const FrameStats& Stats() const;
