@@ -153,9 +153,32 @@ const TextImage* TextCache::Get(const std::string& text, int pixelSize, bool bol
   }
   TextPixels pixels;
   if (!Rasterise(text, pixelSize, bold, wrapWidth, hAlign, pixels)) return nullptr;
+  // The box of pixels with any coverage, grown by one clear texel so that filtering at its
+  // edges reads what it read in the whole picture.
+  int x0 = pixels.width, y0 = pixels.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < pixels.height; ++y)
+    for (int x = 0; x < pixels.width; ++x)
+      if (pixels.rgba[(static_cast<size_t>(y) * pixels.width + x) * 4 + 3]) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  if (x1 < 0) x0 = y0 = x1 = y1 = 0;  // all clear (spaces): one texel
+  x0 = std::max(x0 - 1, 0);
+  y0 = std::max(y0 - 1, 0);
+  x1 = std::min(x1 + 1, pixels.width - 1);
+  y1 = std::min(y1 + 1, pixels.height - 1);
   Entry e;
-  e.image = {Batch2D::Upload(pixels.width, pixels.height, pixels.rgba.data(), pixels.width * 4), pixels.width,
-             pixels.height};
+  e.image.width = pixels.width;
+  e.image.height = pixels.height;
+  e.image.left = x0;
+  e.image.top = y0;
+  e.image.partWidth = x1 - x0 + 1;
+  e.image.partHeight = y1 - y0 + 1;
+  e.image.texture = Batch2D::Upload(e.image.partWidth, e.image.partHeight,
+                                    pixels.rgba.data() + (static_cast<size_t>(y0) * pixels.width + x0) * 4,
+                                    pixels.width * 4);
   e.lastUsed = frame_;
   return &entries_.emplace(std::move(key), e).first->second.image;
 }

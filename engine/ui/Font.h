@@ -27,11 +27,16 @@ struct TextPixels {
   std::vector<uint8_t> rgba;
 };
 
-/// A text's texture and its size in pixels.
+/// A text's texture and its size in pixels. The texture holds only the part with ink (and a
+/// clear border of one texel): the empty rest of the line box costs nothing to draw.
 struct TextImage {
   unsigned texture = 0;
-  int width = 0;
+  int width = 0;   ///< the whole rasterised line box, for placing the text
   int height = 0;
+  int left = 0;    ///< the textured part inside the box, pixels from its top-left corner
+  int top = 0;
+  int partWidth = 0;
+  int partHeight = 0;
 };
 
 class TextCache {

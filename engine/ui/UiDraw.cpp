@@ -129,17 +129,19 @@ void PlaceText(const ui::TextImage& img, const ui::Frame& f, TextAnchor anchor, 
   const int hb = HorizontalBand(anchor), vb = VerticalBand(anchor);
   const float x = hb == 0 ? r.x : hb == 1 ? r.x + (r.w - tw) * 0.5f : r.x + r.w - tw;
   const float y = vb == 0 ? r.y + r.h - th : vb == 1 ? r.y + (r.h - th) * 0.5f : r.y;
+  // Only the inked part of the line box is textured; rows run top first in the box.
+  const glm::vec2 partLow{static_cast<float>(img.left), static_cast<float>(img.height - img.top - img.partHeight)};
+  const glm::vec2 partSize{static_cast<float>(img.partWidth), static_cast<float>(img.partHeight)};
   glm::vec2 c[4];
   const bool exact = f.IsTranslation();
   if (exact) {
-    const glm::vec2 ll = glm::round(f.ToScreen({x, y}));
-    const glm::vec2 size{static_cast<float>(img.width), static_cast<float>(img.height)};
+    const glm::vec2 ll = glm::round(f.ToScreen({x, y})) + partLow;
     c[0] = ll;
-    c[1] = ll + glm::vec2(size.x, 0);
-    c[2] = ll + size;
-    c[3] = ll + glm::vec2(0, size.y);
+    c[1] = ll + glm::vec2(partSize.x, 0);
+    c[2] = ll + partSize;
+    c[3] = ll + glm::vec2(0, partSize.y);
   } else {
-    f.Corners({x, y, tw, th}, c);
+    f.Corners({x + partLow.x / f.scale, y + partLow.y / f.scale, partSize.x / f.scale, partSize.y / f.scale}, c);
   }
   gGfx.batch.Quad(img.texture, c, {0, 0}, {1, 1}, color, exact);
 }

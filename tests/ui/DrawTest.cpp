@@ -2,6 +2,7 @@
 // bars, draw order and overlay labels. Skips itself where no GLES 3.0 context can be made.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -192,6 +193,64 @@ TEST_F(DrawTest, KoreanTextMatchesItsReferencePicture) {
   stbi_image_free(refPixels);
   EXPECT_LT(sum / static_cast<double>(pic.rgba.size()), 2.0) << "compare " << out << " with " << ref;
   EXPECT_LT(strong, 200) << "compare " << out << " with " << ref;
+}
+
+TEST_F(DrawTest, TextKeepsItsPlaceWhenTurnedAndWhenDrawnOnWholePixels) {
+  // Only the inked part of a text's line box is drawn; the ink must land where it sits in the
+  // whole box. Leading spaces and capitals leave much of the box empty on the left and below.
+  eng::Object* canvas = MakeCanvas(360, 160);  // scale 0.5: 80 units are 40 pixels
+  eng::Object* o = Box(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {600, 200}, {0, 0});
+  auto* text = o->AddComponent<eng::Text>();
+  text->text = "   TEN";
+  text->fontSize = 80;
+  text->color = {0, 0, 0, 1};
+  text->alignment = eng::TextAnchor::UpperLeft;
+  struct Ink {
+    int count = 0;
+    glm::ivec2 lo{1 << 20}, hi{-1};
+  };
+  auto ink = [&](const Picture& pic) {
+    Ink k;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (pic.At(x, y)[0] < 128) {
+          ++k.count;
+          k.lo = glm::min(k.lo, {x, y});
+          k.hi = glm::max(k.hi, {x, y});
+        }
+    return k;
+  };
+  // Where the ink is in the whole rasterised line (rows top first).
+  eng::ui::TextCache cache;
+  std::string error;
+  ASSERT_TRUE(cache.Init(error)) << error;
+  eng::ui::TextPixels line;
+  ASSERT_TRUE(cache.Rasterise(text->text, 40, false, 0, 0, line));
+  int left = line.width, top = line.height;
+  for (int y = 0; y < line.height; ++y)
+    for (int x = 0; x < line.width; ++x)
+      if (line.rgba[(static_cast<size_t>(y) * line.width + x) * 4 + 3] >= 128) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+      }
+  cache.Shutdown();
+  ASSERT_GT(left, 10) << "the spaces should leave room on the left";
+
+  const Ink upright = ink(DrawAndRead());
+  ASSERT_GT(upright.count, 300);
+  // The box's upper-left corner is at pixel (30, 130), rows counting up.
+  EXPECT_NEAR(upright.lo.x, 30 + left, 1);
+  EXPECT_NEAR(upright.hi.y, 129 - top, 1);
+
+  // Turned half a turn (not on whole pixels any more): the same ink mirrored both ways about
+  // the box's centre (180, 80).
+  o->SetLocalEulerAngles({0, 0, 180});
+  const Ink turned = ink(DrawAndRead());
+  EXPECT_NEAR(turned.count, upright.count, upright.count / 10);
+  EXPECT_NEAR(turned.lo.x, width - 1 - upright.hi.x, 2);
+  EXPECT_NEAR(turned.hi.x, width - 1 - upright.lo.x, 2);
+  EXPECT_NEAR(turned.lo.y, height - 1 - upright.hi.y, 2);
+  EXPECT_NEAR(turned.hi.y, height - 1 - upright.lo.y, 2);
 }
 
 TEST_F(DrawTest, FillsBarsOrderAndOverlayLabels) {
