@@ -3,6 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#endif
+
 #include "engine/app/FrontEnd.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Scene.h"
@@ -18,9 +22,21 @@ std::unique_ptr<FrontEnd> MakeNullFrontEnd();
 
 namespace {
 
+// Sanitizer builds only: LeakSanitizer checks after the GL driver has been unloaded and then
+// blames the driver's allocations on the game; keeping its files loaded lets it see them as
+// reachable. Release builds do not do this.
+void PinGlDriverForLeakChecks() {
+#if defined(__SANITIZE_ADDRESS__)
+  for (const char* lib : {"libEGL_mesa.so.0", "libglapi.so.0", "libgbm.so.1",
+                          "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+    dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+#endif
+}
+
 class SdlFrontEnd : public FrontEnd {
  public:
   bool Init(const FrontEndOptions& options, std::string& error) override {
+    PinGlDriverForLeakChecks();
     WindowOptions wo;
     wo.offscreen = options.offscreen;
     if (options.offscreen) {
