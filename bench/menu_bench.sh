@@ -43,7 +43,8 @@ for run in $(seq 1 "$runs"); do
   fi
   draw=$(cut -d' ' -f1 "$work/times$run.txt" | sort -n | awk '{ v[NR] = $1; s += $1 } END {
     printf "median %6.2f ms  95th %6.2f ms  worst %6.2f ms  mean %6.2f ms", v[int((NR + 1) / 2)], v[int(NR * 0.95)], v[NR], s / NR }')
-  loop=$(cut -d' ' -f2 "$work/times$run.txt" | sort -n | awk '{ v[NR] = $1 } END {
+  # The first menu frame's interval spans the scene switch; leave it out.
+  loop=$(tail -n +2 "$work/times$run.txt" | cut -d' ' -f2 | sort -n | awk '{ v[NR] = $1 } END {
     printf "median %6.2f ms  worst %6.2f ms", v[int((NR + 1) / 2)], v[NR] }')
   cpu=$(cut -d' ' -f3 "$work/times$run.txt" | sort -n | awk '{ v[NR] = $1 } END {
     printf "median %6.2f ms  worst %6.2f ms", v[int((NR + 1) / 2)], v[NR] }')
