@@ -328,12 +328,16 @@ struct Renderer::Impl {
   glm::ivec2 directSize{0};  // drawable size the last Present filled one to one, else 0 x 0
 
   GLuint skyProg = 0, billboardProg = 0;
+  // Mesh variants are linked on first use (a launch pays only for what its first frame draws).
   struct MeshProgram {
     GLuint id = 0;
+    bool failed = false;
     GLint mvp, model, normalMat, texST, tex, color, lit, lightDir, lightColor, ambient, cameraPos, specular, opaque;
   };
   MeshProgram meshProgs[kMeshVariants];
   GLuint usedProgram = 0;
+  // The frame's light and camera, for every variant (one linked mid-frame gets them too).
+  glm::vec3 frameLightDir{0.0f}, frameLightColor{0.0f}, frameAmbient{0.0f}, frameCameraPos{0.0f};
   struct {
     GLint rayX, rayY, rayZ, color1, color2, exponent, intensity;
   } su{};
@@ -477,6 +481,55 @@ struct Renderer::Impl {
     ++stats.drawCalls;
   }
 
+  bool LinkMeshProgram(int variant) {
+    MeshProgram& mu = meshProgs[variant];
+    const std::string defines = std::string("#define TEXTURED ") + ((variant & kTextured) ? "1" : "0") +
+                                "\n#define SPECULAR " + ((variant & kSpecular) ? "1" : "0") + "\n";
+    mu.id = LinkProgram(kMeshVs, kMeshFs, "mesh", defines);
+    mu.failed = mu.id == 0;
+    if (mu.failed) return false;
+    const GLuint mp = mu.id;
+    mu.mvp = glGetUniformLocation(mp, "uMvp");
+    mu.model = glGetUniformLocation(mp, "uModel");
+    mu.normalMat = glGetUniformLocation(mp, "uNormalMat");
+    mu.texST = glGetUniformLocation(mp, "uTexST");
+    mu.tex = glGetUniformLocation(mp, "uTex");
+    mu.color = glGetUniformLocation(mp, "uColor");
+    mu.lit = glGetUniformLocation(mp, "uLit");
+    mu.lightDir = glGetUniformLocation(mp, "uLightDir");
+    mu.lightColor = glGetUniformLocation(mp, "uLightColor");
+    mu.ambient = glGetUniformLocation(mp, "uAmbient");
+    mu.cameraPos = glGetUniformLocation(mp, "uCameraPos");
+    mu.specular = glGetUniformLocation(mp, "uSpecular");
+    mu.opaque = glGetUniformLocation(mp, "uOpaque");
+    return true;
+  }
+
+  void SetFrameUniforms(const MeshProgram& mu) {
+    glUseProgram(mu.id);
+    usedProgram = mu.id;
+    glUniform1i(mu.tex, 0);
+    glUniform3fv(mu.lightDir, 1, glm::value_ptr(frameLightDir));
+    glUniform3fv(mu.lightColor, 1, glm::value_ptr(frameLightColor));
+    glUniform3fv(mu.ambient, 1, glm::value_ptr(frameAmbient));
+    glUniform3fv(mu.cameraPos, 1, glm::value_ptr(frameCameraPos));
+  }
+
+  /// The variant in use, linked (and given the frame's uniforms) on first use; nullptr when it
+  /// does not link (logged once).
+  const MeshProgram* UseMeshProgram(int variant) {
+    MeshProgram& mu = meshProgs[variant];
+    if (!mu.id) {
+      if (mu.failed || !LinkMeshProgram(variant)) return nullptr;
+      SetFrameUniforms(mu);
+    }
+    if (usedProgram != mu.id) {
+      glUseProgram(mu.id);
+      usedProgram = mu.id;
+    }
+    return &mu;
+  }
+
   void DrawMesh(MeshRenderer& r, const Material& mat, const glm::mat4& viewProj) {
     const Mesh& mesh = r.GetMesh();
     if (mesh.indices.empty()) return;
@@ -486,11 +539,9 @@ struct Renderer::Impl {
     const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(model));
     const GLuint tex = mat.texture ? TextureId(*mat.texture) : 0;
     const float specular = mat.lit ? mat.GetFloat("_Specular", 0.0f) : 0.0f;
-    const MeshProgram& mu = meshProgs[(tex ? kTextured : 0) | (specular > 0.0f ? kSpecular : 0)];
-    if (usedProgram != mu.id) {
-      glUseProgram(mu.id);
-      usedProgram = mu.id;
-    }
+    const MeshProgram* program = UseMeshProgram((tex ? kTextured : 0) | (specular > 0.0f ? kSpecular : 0));
+    if (!program) return;
+    const MeshProgram& mu = *program;
     glUniformMatrix4fv(mu.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
     glUniformMatrix4fv(mu.model, 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix3fv(mu.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
@@ -514,19 +565,13 @@ struct Renderer::Impl {
 
     glActiveTexture(GL_TEXTURE0);
     const Light* light = Light::Of(scene);
-    const glm::vec3 dir = light ? glm::normalize(light->Direction()) : glm::vec3(0.0f, -1.0f, 0.0f);
-    const glm::vec3 lc = light ? glm::vec3(light->color) * light->intensity : glm::vec3(0.0f);
-    const glm::vec3 amb = light ? glm::vec3(light->ambientColor) : glm::vec3(1.0f);
-    // The frame's light and camera go to every variant (a variant ignores what it lacks).
-    for (const MeshProgram& mu : meshProgs) {
-      glUseProgram(mu.id);
-      glUniform1i(mu.tex, 0);
-      glUniform3f(mu.lightDir, dir.x, dir.y, dir.z);
-      glUniform3f(mu.lightColor, lc.x, lc.y, lc.z);
-      glUniform3f(mu.ambient, amb.x, amb.y, amb.z);
-      glUniform3f(mu.cameraPos, camPos.x, camPos.y, camPos.z);
-    }
-    usedProgram = meshProgs[kMeshVariants - 1].id;
+    frameLightDir = light ? glm::normalize(light->Direction()) : glm::vec3(0.0f, -1.0f, 0.0f);
+    frameLightColor = light ? glm::vec3(light->color) * light->intensity : glm::vec3(0.0f);
+    frameAmbient = light ? glm::vec3(light->ambientColor) : glm::vec3(1.0f);
+    frameCameraPos = camPos;
+    // The frame's light and camera go to every linked variant (a variant ignores what it lacks).
+    for (const MeshProgram& mu : meshProgs)
+      if (mu.id) SetFrameUniforms(mu);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -685,28 +730,8 @@ bool Renderer::Init(int width, int height) {
   const char* times = std::getenv("SPINDREL_FRAME_TIMES");
   s.logFrameTimes = times && *times && std::strcmp(times, "0") != 0;
 
-  bool linked = true;
-  for (int v = 0; v < kMeshVariants; ++v) {
-    const std::string defines = std::string("#define TEXTURED ") + ((v & kTextured) ? "1" : "0") +
-                                "\n#define SPECULAR " + ((v & kSpecular) ? "1" : "0") + "\n";
-    Impl::MeshProgram& mu = s.meshProgs[v];
-    mu.id = LinkProgram(kMeshVs, kMeshFs, "mesh", defines);
-    linked = linked && mu.id;
-    const GLuint mp = mu.id;
-    mu.mvp = glGetUniformLocation(mp, "uMvp");
-  mu.model = glGetUniformLocation(mp, "uModel");
-  mu.normalMat = glGetUniformLocation(mp, "uNormalMat");
-  mu.texST = glGetUniformLocation(mp, "uTexST");
-  mu.tex = glGetUniformLocation(mp, "uTex");
-  mu.color = glGetUniformLocation(mp, "uColor");
-  mu.lit = glGetUniformLocation(mp, "uLit");
-  mu.lightDir = glGetUniformLocation(mp, "uLightDir");
-  mu.lightColor = glGetUniformLocation(mp, "uLightColor");
-  mu.ambient = glGetUniformLocation(mp, "uAmbient");
-  mu.cameraPos = glGetUniformLocation(mp, "uCameraPos");
-  mu.specular = glGetUniformLocation(mp, "uSpecular");
-  mu.opaque = glGetUniformLocation(mp, "uOpaque");
-  }
+  // The plain variant now, so that a shader that does not compile shows at start-up.
+  const bool linked = s.LinkMeshProgram(0);
   s.skyProg = LinkProgram(kSkyVs, kSkyFs, "sky");
   s.billboardProg = LinkProgram(kBillboardVs, kBillboardFs, "billboard");
   if (!linked || !s.skyProg || !s.billboardProg) {
@@ -777,6 +802,7 @@ void Renderer::Shutdown() {
   for (auto& mp : s.meshProgs) {
     if (mp.id) glDeleteProgram(mp.id);
     mp.id = 0;
+    mp.failed = false;
   }
   s.usedProgram = 0;
   for (GLuint* p : {&s.skyProg, &s.billboardProg}) {
