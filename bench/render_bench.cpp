@@ -190,7 +190,8 @@ int main(int argc, char** argv) {
   std::printf("  first frame   %7.2f ms (shader compilation, uploads)\n", first);
   std::printf("  median        %7.2f ms\n", sorted[sorted.size() / 2]);
   std::printf("  95th pct      %7.2f ms\n", sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)]);
-  std::printf("  worst         %7.2f ms\n", sorted.back());
+  const size_t worstAt = static_cast<size_t>(std::max_element(ms.begin(), ms.end()) - ms.begin()) + 1;
+  std::printf("  worst         %7.2f ms (frame %zu)\n", sorted.back(), worstAt);
   std::printf("  mean          %7.2f ms\n", sum / static_cast<double>(ms.size()));
   std::printf("  CPU per frame %7.2f ms (all threads; steadier than wall time on a busy machine)\n", cpuPerFrame);
   eng::Scene::SetCurrent(nullptr);

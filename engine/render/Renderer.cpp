@@ -788,7 +788,12 @@ bool Renderer::Init(int width, int height) {
     return false;
   }
   s.defaultHasDepth = Impl::DefaultFramebufferHasDepth();
-  s.directSize = glm::ivec2(0);
+  // A fresh context's viewport is its surface's size: when that is the render size, the first
+  // frame can go straight in already (its shaders are then compiled once, for that framebuffer).
+  // Present corrects the guess from the next frame on.
+  GLint vp[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  s.directSize = s.defaultHasDepth && vp[0] == 0 && vp[1] == 0 ? glm::ivec2(vp[2], vp[3]) : glm::ivec2(0);
   s.ready = true;
   return true;
 }
