@@ -148,6 +148,15 @@ void main() {
 }
 )";
 
+// The sky where every view ray points below the horizon: the gradient is _Color1 there.
+const char* kSkyFlatFs = R"(#version 300 es
+precision highp float;
+uniform vec3 uColor1;
+uniform float uIntensity;
+out vec4 oColor;
+void main() { oColor = vec4(uColor1 * uIntensity, 1.0); }
+)";
+
 const char* kBillboardVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
@@ -327,7 +336,8 @@ struct Renderer::Impl {
   bool defaultHasDepth = false;
   glm::ivec2 directSize{0};  // drawable size the last Present filled one to one, else 0 x 0
 
-  GLuint skyProg = 0, billboardProg = 0;
+  GLuint skyProg = 0, skyFlatProg = 0, billboardProg = 0;
+  GLint flatColor1 = -1, flatIntensity = -1;
   // Mesh variants are linked on first use (a launch pays only for what its first frame draws).
   struct MeshProgram {
     GLuint id = 0;
@@ -454,29 +464,70 @@ struct Renderer::Impl {
   // 4. Scene pass
   // -------------------------------------------------------------------------------------------
 
+  /// The rows (bottom-up, [first, end)) in which every view ray points below the horizon, so
+  /// the gradient is flat _Color1 there: a contiguous run at the bottom or the top of the
+  /// picture, or none. dir.y = a + b x + c y over the screen (x, y in -1..1).
+  static glm::ivec2 RowsBelowHorizon(double a, double b, double c, int rows) {
+    // A margin far above the rounding of the interpolated ray, so no pixel is put on the wrong
+    // side.
+    const double margin = 1e-4 * (std::abs(a) + std::abs(b) + std::abs(c)) + 1e-7;
+    int first = rows, end = 0;
+    for (int j = 0; j < rows; ++j) {
+      const double y = (2.0 * j + 1.0) / rows - 1.0;
+      if (a + std::abs(b) + c * y < -margin) {
+        first = std::min(first, j);
+        end = j + 1;
+      }
+    }
+    return first < end ? glm::ivec2(first, end) : glm::ivec2(0, 0);
+  }
+
   /// After the opaque surfaces, at the far plane with the depth test on: only the pixels that
-  /// nothing covers pay for the gradient.
+  /// nothing covers pay for the gradient. Rows wholly below the horizon get the flat colour the
+  /// gradient has there from a cheaper program (the same triangle, so the same pixels).
   void DrawSky(const Camera& cam, float aspect) {
     const Material& sky = Sky::GetMaterial();
     const Object& o = cam.GetObject();
     const float ty = cam.orthographic ? 0.0f : std::tan(glm::radians(cam.fieldOfView) * 0.5f);
     const glm::vec3 rx = o.Right() * (ty * aspect), ry = o.Up() * ty, rz = o.Forward();
+    const glm::vec4 c1 = sky.GetColor("_Color1", {0.75f, 0.85f, 0.95f, 1.0f});
+    const float exponent = std::max(sky.GetFloat("_Exponent", 1.0f), 0.001f);
+    const float intensity = sky.GetFloat("_Intensity", 1.0f);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
+    glBindVertexArray(emptyVao);
+    // pow(0, e) is 0 only to within rounding for a tiny e; keep those skies whole.
+    const glm::ivec2 flat = exponent >= 0.5f ? RowsBelowHorizon(rz.y, rx.y, ry.y, height) : glm::ivec2(0, 0);
+    glm::ivec2 gradient{0, height};
+    if (flat.y > flat.x) {
+      glUseProgram(skyFlatProg);
+      glUniform3f(flatColor1, c1.r, c1.g, c1.b);
+      glUniform1f(flatIntensity, intensity);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(0, flat.x, width, flat.y - flat.x);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++stats.drawCalls;
+      gradient = flat.x == 0 ? glm::ivec2(flat.y, height) : glm::ivec2(0, flat.x);
+      glScissor(0, gradient.x, width, gradient.y - gradient.x);
+    }
+    if (gradient.y > gradient.x) DrawSkyGradient(sky, rx, ry, rz, c1, exponent, intensity);
+    glDisable(GL_SCISSOR_TEST);
+  }
+
+  void DrawSkyGradient(const Material& sky, const glm::vec3& rx, const glm::vec3& ry, const glm::vec3& rz,
+                       const glm::vec4& c1, float exponent, float intensity) {
     glUseProgram(skyProg);
     glUniform3f(su.rayX, rx.x, rx.y, rx.z);
     glUniform3f(su.rayY, ry.x, ry.y, ry.z);
     glUniform3f(su.rayZ, rz.x, rz.y, rz.z);
-    const glm::vec4 c1 = sky.GetColor("_Color1", {0.75f, 0.85f, 0.95f, 1.0f});
     const glm::vec4 c2 = sky.GetColor("_Color2", glm::vec4(c1));
     glUniform3f(su.color1, c1.r, c1.g, c1.b);
     glUniform3f(su.color2, c2.r, c2.g, c2.b);
-    glUniform1f(su.exponent, std::max(sky.GetFloat("_Exponent", 1.0f), 0.001f));
-    glUniform1f(su.intensity, sky.GetFloat("_Intensity", 1.0f));
-    glBindVertexArray(emptyVao);
+    glUniform1f(su.exponent, exponent);
+    glUniform1f(su.intensity, intensity);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
   }
@@ -733,8 +784,9 @@ bool Renderer::Init(int width, int height) {
   // The plain variant now, so that a shader that does not compile shows at start-up.
   const bool linked = s.LinkMeshProgram(0);
   s.skyProg = LinkProgram(kSkyVs, kSkyFs, "sky");
+  s.skyFlatProg = LinkProgram(kSkyVs, kSkyFlatFs, "flat sky");
   s.billboardProg = LinkProgram(kBillboardVs, kBillboardFs, "billboard");
-  if (!linked || !s.skyProg || !s.billboardProg) {
+  if (!linked || !s.skyProg || !s.skyFlatProg || !s.billboardProg) {
     Shutdown();
     return false;
   }
@@ -745,6 +797,8 @@ bool Renderer::Init(int width, int height) {
   s.su.color2 = glGetUniformLocation(s.skyProg, "uColor2");
   s.su.exponent = glGetUniformLocation(s.skyProg, "uExponent");
   s.su.intensity = glGetUniformLocation(s.skyProg, "uIntensity");
+  s.flatColor1 = glGetUniformLocation(s.skyFlatProg, "uColor1");
+  s.flatIntensity = glGetUniformLocation(s.skyFlatProg, "uIntensity");
   s.bbViewProj = glGetUniformLocation(s.billboardProg, "uViewProj");
   s.bbTex = glGetUniformLocation(s.billboardProg, "uTex");
 
@@ -802,7 +856,7 @@ void Renderer::Shutdown() {
   Impl& s = *impl_;
   bool anyMesh = false;
   for (const auto& mp : s.meshProgs) anyMesh = anyMesh || mp.id;
-  if (!anyMesh && !s.skyProg && !s.billboardProg && !s.fbo && !s.bbVao && !s.whiteTex) return;
+  if (!anyMesh && !s.skyProg && !s.skyFlatProg && !s.billboardProg && !s.fbo && !s.bbVao && !s.whiteTex) return;
   s.FreeTarget();
   for (auto& mp : s.meshProgs) {
     if (mp.id) glDeleteProgram(mp.id);
@@ -810,7 +864,7 @@ void Renderer::Shutdown() {
     mp.failed = false;
   }
   s.usedProgram = 0;
-  for (GLuint* p : {&s.skyProg, &s.billboardProg}) {
+  for (GLuint* p : {&s.skyProg, &s.skyFlatProg, &s.billboardProg}) {
     if (*p) glDeleteProgram(*p);
     *p = 0;
   }

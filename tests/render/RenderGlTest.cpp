@@ -8,6 +8,7 @@
 #include <GLES3/gl3.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -255,6 +256,38 @@ TEST_F(RenderGl, SkyShowsColor1EvenWithZeroAlpha) {
   EXPECT_GT(Diff(At(px, kW / 2, 3), ToRgb(rose)), 10);
 }
 
+TEST_F(RenderGl, SkyIsTheGradientOfTheViewRayEverywhere) {
+  // Rows wholly below the horizon are drawn flat by a cheaper program; the picture must still
+  // be the gradient of every pixel's ray, with no seam where the two meet. A tilted and rolled
+  // camera puts a slanted horizon across the picture; the pose is also tried upside down.
+  const glm::vec4 c1{0.95f, 0.62f, 0.42f, 1.0f}, c2{0.25f, 0.45f, 0.90f, 1.0f};
+  eng::Sky::SetColor("_Color1", c1);
+  eng::Sky::SetColor("_Color2", c2);
+  const float exponent = 0.7f;
+  eng::Sky::GetMaterial().SetFloat("_Exponent", exponent);
+  eng::Camera* cam = AddCamera({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+  for (const glm::vec3 euler : {glm::vec3{12.0f, 20.0f, 8.0f}, glm::vec3{-15.0f, 0.0f, 180.0f}}) {
+    cam->GetObject().SetEulerAngles(euler);
+    const std::vector<uint8_t> px = Draw();
+    const eng::Object& o = cam->GetObject();
+    const float ty = std::tan(glm::radians(cam->fieldOfView) * 0.5f);
+    const glm::vec3 rx = o.Right() * (ty * kW / kH), ry = o.Up() * ty, rz = o.Forward();
+    int worst = 0, below = 0, above = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const float nx = (2.0f * x + 1.0f) / kW - 1.0f, ny = 1.0f - (2.0f * y + 1.0f) / kH;  // y counts from the top
+        const glm::vec3 dir = glm::normalize(rz + rx * nx + ry * ny);
+        const float t = std::pow(std::clamp(dir.y, 0.0f, 1.0f), exponent);
+        (dir.y < 0.0f ? below : above)++;
+        worst = std::max(worst, Diff(At(px, x, y), ToRgb(glm::mix(c1, c2, t))));
+      }
+    EXPECT_GT(below, kW * kH / 10) << "the horizon should cross the picture";
+    EXPECT_GT(above, kW * kH / 10) << "the horizon should cross the picture";
+    EXPECT_LE(worst, 2) << "the sky is not the gradient everywhere (camera " << euler.x << ", " << euler.y << ", "
+                        << euler.z << ")";
+  }
+}
+
 TEST_F(RenderGl, MaterialInstanceOffsetMovesOnlyItsOwnTexture) {
   AddCamera({0.0f, 0.0f, -3.0f}, {0.0f, 0.0f, 0.0f});
   // Lower half of the texture black, upper half white.
@@ -352,9 +385,9 @@ TEST_F(RenderGl, PresentLetterboxesTheTargetIntoTheWindow) {
 }
 
 TEST_F(RenderGl, FillingTheWindowDrawsStraightIntoItAndScreenshotsStillWork) {
-  // The off-screen surface has a depth buffer, so once a frame has filled it one to one the
-  // next frames skip the target and its copy. The picture stays the one the target gets (the
-  // window's rows run the other way in memory, so a few edge pixels may round otherwise).
+  // The off-screen surface has a depth buffer, so while frames fill it one to one they skip
+  // the target and its copy. The picture stays the one the target gets (the window's rows run
+  // the other way in memory, so a few edge pixels may round otherwise).
   BuildTestScene();
   const glm::ivec2 drawable = window_->DrawableSize();
   ASSERT_EQ(drawable, glm::ivec2(kW, kH));
