@@ -482,38 +482,79 @@ struct Renderer::Impl {
     return first < end ? glm::ivec2(first, end) : glm::ivec2(0, 0);
   }
 
-  /// After the opaque surfaces, at the far plane with the depth test on: only the pixels that
-  /// nothing covers pay for the gradient. Rows wholly below the horizon get the flat colour the
-  /// gradient has there from a cheaper program (the same triangle, so the same pixels).
-  void DrawSky(const Camera& cam, float aspect) {
+  /// How this frame's sky is drawn: its rays, colours, and the rows it is flat in.
+  struct SkyPlan {
+    glm::vec3 rx{0.0f}, ry{0.0f}, rz{0.0f};
+    glm::vec4 c1{0.0f};
+    float exponent = 1.0f, intensity = 1.0f;
+    glm::ivec2 flat{0, 0};  // rows wholly below the horizon, [first, end)
+    bool flatByClear = false;  // the flat colour comes from the clear, exactly
+    glm::vec4 clearColor{0.0f};
+  };
+
+  /// The 8-bit value the rasteriser stores for a shader's output f (its own rounding), or -1
+  /// when f * 255 is too near a rounding tie to be sure.
+  static int StoredByte(float f) {
+    f = std::clamp(f, 0.0f, 1.0f);
+    const float scaled = f * 255.0f;
+    if (std::abs(scaled - std::floor(scaled) - 0.5f) < 0.01f) return -1;
+    return static_cast<int>(std::lround(scaled));
+  }
+
+  SkyPlan PlanSky(const Camera& cam, float aspect) const {
+    SkyPlan p;
     const Material& sky = Sky::GetMaterial();
     const Object& o = cam.GetObject();
     const float ty = cam.orthographic ? 0.0f : std::tan(glm::radians(cam.fieldOfView) * 0.5f);
-    const glm::vec3 rx = o.Right() * (ty * aspect), ry = o.Up() * ty, rz = o.Forward();
-    const glm::vec4 c1 = sky.GetColor("_Color1", {0.75f, 0.85f, 0.95f, 1.0f});
-    const float exponent = std::max(sky.GetFloat("_Exponent", 1.0f), 0.001f);
-    const float intensity = sky.GetFloat("_Intensity", 1.0f);
+    p.rx = o.Right() * (ty * aspect);
+    p.ry = o.Up() * ty;
+    p.rz = o.Forward();
+    p.c1 = sky.GetColor("_Color1", {0.75f, 0.85f, 0.95f, 1.0f});
+    p.exponent = std::max(sky.GetFloat("_Exponent", 1.0f), 0.001f);
+    p.intensity = sky.GetFloat("_Intensity", 1.0f);
+    // pow(0, e) is 0 only to within rounding for a tiny e; keep those skies whole.
+    if (p.exponent >= 0.5f) p.flat = RowsBelowHorizon(p.rz.y, p.rx.y, p.ry.y, height);
+    if (p.flat.y > p.flat.x) {
+      // The flat colour as the shader makes it (one multiply), then as the stored bytes; a
+      // clear to exactly those bytes costs next to nothing.
+      p.flatByClear = true;
+      for (int i = 0; i < 3; ++i) {
+        const int b = StoredByte(p.c1[i] * p.intensity);
+        p.flatByClear = p.flatByClear && b >= 0;
+        p.clearColor[i] = static_cast<float>(b) / 255.0f;
+      }
+      p.clearColor.a = 1.0f;
+    }
+    return p;
+  }
+
+  /// After the opaque surfaces, at the far plane with the depth test on: only the pixels that
+  /// nothing covers pay for the gradient. Rows wholly below the horizon are flat _Color1: the
+  /// clear already put it there, or a cheaper program draws it (the same triangle, so the same
+  /// pixels).
+  void DrawSky(const SkyPlan& p) {
+    const Material& sky = Sky::GetMaterial();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(emptyVao);
-    // pow(0, e) is 0 only to within rounding for a tiny e; keep those skies whole.
-    const glm::ivec2 flat = exponent >= 0.5f ? RowsBelowHorizon(rz.y, rx.y, ry.y, height) : glm::ivec2(0, 0);
     glm::ivec2 gradient{0, height};
-    if (flat.y > flat.x) {
-      glUseProgram(skyFlatProg);
-      glUniform3f(flatColor1, c1.r, c1.g, c1.b);
-      glUniform1f(flatIntensity, intensity);
+    if (p.flat.y > p.flat.x) {
       glEnable(GL_SCISSOR_TEST);
-      glScissor(0, flat.x, width, flat.y - flat.x);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      ++stats.drawCalls;
-      gradient = flat.x == 0 ? glm::ivec2(flat.y, height) : glm::ivec2(0, flat.x);
+      if (!p.flatByClear) {
+        glUseProgram(skyFlatProg);
+        glUniform3f(flatColor1, p.c1.r, p.c1.g, p.c1.b);
+        glUniform1f(flatIntensity, p.intensity);
+        glScissor(0, p.flat.x, width, p.flat.y - p.flat.x);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+      }
+      gradient = p.flat.x == 0 ? glm::ivec2(p.flat.y, height) : glm::ivec2(0, p.flat.x);
       glScissor(0, gradient.x, width, gradient.y - gradient.x);
     }
-    if (gradient.y > gradient.x) DrawSkyGradient(sky, rx, ry, rz, c1, exponent, intensity);
+    if (gradient.y > gradient.x) DrawSkyGradient(sky, p.rx, p.ry, p.rz, p.c1, p.exponent, p.intensity);
     glDisable(GL_SCISSOR_TEST);
   }
 
@@ -915,13 +956,14 @@ void Renderer::DrawScene(Scene& scene) {
     const float aspect = static_cast<float>(s.width) / static_cast<float>(s.height);
     const glm::mat4 viewProj = cam->ProjectionMatrix(aspect) * cam->ViewMatrix();
     // The sky covers every pixel that nothing else does, so only a solid background needs the
-    // colour cleared.
+    // colour cleared, or a sky whose flat part below the horizon the clear can paint.
     const bool sky = cam->clearFlags == CameraClearFlags::Skybox;
-    const glm::vec4 bg = cam->backgroundColor;
+    const Impl::SkyPlan plan = sky ? s.PlanSky(*cam, aspect) : Impl::SkyPlan{};
+    const glm::vec4 bg = sky ? plan.clearColor : cam->backgroundColor;
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
-    glClear(sky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(sky && !plan.flatByClear ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     s.DrawOpaque(scene, *cam, viewProj);
-    if (sky) s.DrawSky(*cam, aspect);
+    if (sky) s.DrawSky(plan);
     s.DrawTransparent(viewProj);
     s.DrawBillboards(scene, *cam, viewProj);
   }

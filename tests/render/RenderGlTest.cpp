@@ -257,16 +257,18 @@ TEST_F(RenderGl, SkyShowsColor1EvenWithZeroAlpha) {
 }
 
 TEST_F(RenderGl, SkyIsTheGradientOfTheViewRayEverywhere) {
-  // Rows wholly below the horizon are drawn flat by a cheaper program; the picture must still
-  // be the gradient of every pixel's ray, with no seam where the two meet. A tilted and rolled
+  // Rows wholly below the horizon are flat _Color1, painted by the clear or (when a channel
+  // sits on a rounding tie, 0.5 here) by a cheaper program; the picture must still be the
+  // gradient of every pixel's ray, with no seam where the parts meet. A tilted and rolled
   // camera puts a slanted horizon across the picture; the pose is also tried upside down.
-  const glm::vec4 c1{0.95f, 0.62f, 0.42f, 1.0f}, c2{0.25f, 0.45f, 0.90f, 1.0f};
-  eng::Sky::SetColor("_Color1", c1);
-  eng::Sky::SetColor("_Color2", c2);
+  const glm::vec4 c2{0.25f, 0.45f, 0.90f, 1.0f};
   const float exponent = 0.7f;
+  eng::Sky::SetColor("_Color2", c2);
   eng::Sky::GetMaterial().SetFloat("_Exponent", exponent);
   eng::Camera* cam = AddCamera({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+  for (const glm::vec4 c1 : {glm::vec4{0.95f, 0.62f, 0.42f, 1.0f}, glm::vec4{0.5f, 0.62f, 0.42f, 1.0f}})
   for (const glm::vec3 euler : {glm::vec3{12.0f, 20.0f, 8.0f}, glm::vec3{-15.0f, 0.0f, 180.0f}}) {
+    eng::Sky::SetColor("_Color1", c1);
     cam->GetObject().SetEulerAngles(euler);
     const std::vector<uint8_t> px = Draw();
     const eng::Object& o = cam->GetObject();
@@ -284,7 +286,7 @@ TEST_F(RenderGl, SkyIsTheGradientOfTheViewRayEverywhere) {
     EXPECT_GT(below, kW * kH / 10) << "the horizon should cross the picture";
     EXPECT_GT(above, kW * kH / 10) << "the horizon should cross the picture";
     EXPECT_LE(worst, 2) << "the sky is not the gradient everywhere (camera " << euler.x << ", " << euler.y << ", "
-                        << euler.z << ")";
+                        << euler.z << ", _Color1 red " << c1.r << ")";
   }
 }
 
