@@ -131,17 +131,17 @@ bool ReadFile(const std::string& path, Bytes& out, std::string& error) {
 
 // Length of a WAV whose encoding SDL must decode to know it.
 bool MeasureByDecoding(const Bytes& b, Info& out, std::string& error) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wavFormat;
   Uint8* buf = nullptr;
   Uint32 len = 0;
-  if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(b.data(), static_cast<int>(b.size())), 1, &spec, &buf, &len)) {
+  if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(b.data(), static_cast<int>(b.size())), 1, &wavFormat, &buf, &len)) {
     error = fmt::format("WAV encoding not readable: {}", SDL_GetError());
     return false;
   }
-  const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-  out.rate = spec.freq;
-  out.channels = spec.channels;
-  out.length = frameBytes > 0 && spec.freq > 0 ? static_cast<double>(len / frameBytes) / spec.freq : 0.0;
+  const int frameBytes = SDL_AUDIO_BITSIZE(wavFormat.format) / 8 * wavFormat.channels;
+  out.rate = wavFormat.freq;
+  out.channels = wavFormat.channels;
+  out.length = frameBytes > 0 && wavFormat.freq > 0 ? static_cast<double>(len / frameBytes) / wavFormat.freq : 0.0;
   SDL_FreeWAV(buf);
   return true;
 }

@@ -50,22 +50,22 @@ struct WavSpec {
 
 /// A WAV of `frames` frames; sample(i) gives frame i's value in [-1, 1] (every channel alike).
 template <class F>
-std::vector<uint8_t> MakeWav(const WavSpec& spec, size_t frames, F sample) {
-  const int bytesPer = spec.bits / 8;
-  const uint32_t dataBytes = static_cast<uint32_t>(frames * spec.channels * bytesPer);
+std::vector<uint8_t> MakeWav(const WavSpec& wavFormat, size_t frames, F sample) {
+  const int bytesPer = wavFormat.bits / 8;
+  const uint32_t dataBytes = static_cast<uint32_t>(frames * wavFormat.channels * bytesPer);
   std::vector<uint8_t> b;
   PutTag(b, "RIFF");
   Put32(b, 0);  // patched below
   PutTag(b, "WAVE");
   PutTag(b, "fmt ");
   Put32(b, 16);
-  Put16(b, spec.bits == 32 ? 3 : 1);
-  Put16(b, spec.channels);
-  Put32(b, spec.rate);
-  Put32(b, spec.rate * spec.channels * bytesPer);
-  Put16(b, spec.channels * bytesPer);
-  Put16(b, spec.bits);
-  if (spec.listChunk) {
+  Put16(b, wavFormat.bits == 32 ? 3 : 1);
+  Put16(b, wavFormat.channels);
+  Put32(b, wavFormat.rate);
+  Put32(b, wavFormat.rate * wavFormat.channels * bytesPer);
+  Put16(b, wavFormat.channels * bytesPer);
+  Put16(b, wavFormat.bits);
+  if (wavFormat.listChunk) {
     PutTag(b, "LIST");
     Put32(b, 5);
     for (uint8_t c : {'I', 'N', 'F', 'O', 'x', '\0'}) b.push_back(c);  // 5 bytes and a pad byte
@@ -74,10 +74,10 @@ std::vector<uint8_t> MakeWav(const WavSpec& spec, size_t frames, F sample) {
   Put32(b, dataBytes);
   for (size_t i = 0; i < frames; ++i) {
     const double v = sample(i);
-    for (int c = 0; c < spec.channels; ++c) {
-      if (spec.bits == 8) {
+    for (int c = 0; c < wavFormat.channels; ++c) {
+      if (wavFormat.bits == 8) {
         b.push_back(static_cast<uint8_t>(std::lround(128.0 + v * 127.0)));
-      } else if (spec.bits == 16) {
+      } else if (wavFormat.bits == 16) {
         Put16(b, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767.0))));
       } else {
         const float f = static_cast<float>(v);

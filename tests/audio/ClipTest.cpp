@@ -32,7 +32,7 @@ class ClipTest : public ::testing::Test {
 
 struct LayoutCase {
   const char* name;
-  WavSpec spec;
+  WavSpec wavFormat;
   double seconds;
 };
 
@@ -46,14 +46,14 @@ TEST_F(ClipTest, WavLengthFromEveryLayout) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const size_t frames = static_cast<size_t>(std::lround(c.seconds * c.spec.rate));
-    WriteFile(dir_ / (std::string(c.name) + ".wav"), MakeWav(c.spec, frames, [](size_t) { return 0.25; }));
+    const size_t frames = static_cast<size_t>(std::lround(c.seconds * c.wavFormat.rate));
+    WriteFile(dir_ / (std::string(c.name) + ".wav"), MakeWav(c.wavFormat, frames, [](size_t) { return 0.25; }));
     std::string error;
     auto clip = eng::Assets::Load<AudioClip>(std::string(c.name) + ".wav", error);
     ASSERT_TRUE(clip) << error;
     EXPECT_NEAR(clip->Length(), c.seconds, 1e-6);
-    EXPECT_EQ(clip->SampleRate(), c.spec.rate);
-    EXPECT_EQ(clip->Channels(), c.spec.channels);
+    EXPECT_EQ(clip->SampleRate(), c.wavFormat.rate);
+    EXPECT_EQ(clip->Channels(), c.wavFormat.channels);
   }
 }
 
