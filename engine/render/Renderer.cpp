@@ -6,6 +6,8 @@
 //   5. output         passes, read-back, screenshots, present
 #include "engine/render/Renderer.h"
 
+#include "engine/render/GlProgram.h"
+
 #include <GLES3/gl3.h>
 
 #include <algorithm>
@@ -188,50 +190,14 @@ void main() { oColor = vColor * texture(uTex, vUv); }
 // Bumped by every Init: GPU ids stored in meshes and textures belong to one context.
 uint64_t g_generation = 0;
 
-GLuint CompileShader(GLenum kind, const char* src, const char* name) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char logText[2048] = {};
-    glGetShaderInfoLog(s, sizeof logText, nullptr, logText);
-    log::Error("renderer: {} shader '{}' does not compile: {}", kind == GL_VERTEX_SHADER ? "vertex" : "fragment", name,
-               logText);
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 GLuint LinkProgram(const char* vs, const char* fs, const char* name, const std::string& defines = {}) {
   // A body without its own #version line gets one, then the variant's defines.
   const auto source = [&](const char* body) {
     return std::strncmp(body, "#version", 8) == 0 ? std::string(body) : "#version 300 es\n" + defines + body;
   };
-  GLuint v = CompileShader(GL_VERTEX_SHADER, source(vs).c_str(), name);
-  GLuint f = CompileShader(GL_FRAGMENT_SHADER, source(fs).c_str(), name);
-  if (!v || !f) {
-    if (v) glDeleteShader(v);
-    if (f) glDeleteShader(f);
-    return 0;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char logText[2048] = {};
-    glGetProgramInfoLog(p, sizeof logText, nullptr, logText);
-    log::Error("renderer: program '{}' does not link: {}", name, logText);
-    glDeleteProgram(p);
-    return 0;
-  }
+  std::string error;
+  const GLuint p = BuildGlProgram(source(vs), source(fs), name, error);
+  if (!p) log::Error("renderer: {}", error);
   return p;
 }
 

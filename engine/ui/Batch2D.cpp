@@ -4,6 +4,7 @@
 
 #include <GLES3/gl3.h>
 
+#include "engine/render/GlProgram.h"
 #include "engine/ui/Sprite.h"
 
 namespace eng::ui {
@@ -35,48 +36,12 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum kind, const char* source, std::string& error) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = std::string("UI shader does not compile: ") + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 }  // namespace
 
 bool Batch2D::Init(std::string& error) {
   if (program_) return true;
-  GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
-  if (!vs) return false;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
-  if (!fs) {
-    glDeleteShader(vs);
-    return false;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, vs);
-  glAttachShader(p, fs);
-  glLinkProgram(p);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    error = std::string("UI shader does not link: ") + log;
-    glDeleteProgram(p);
-    return false;
-  }
+  const GLuint p = BuildGlProgram(kVertexShader, kFragmentShader, "UI", error);
+  if (!p) return false;
   program_ = p;
   screenLoc_ = glGetUniformLocation(p, "uScreen");
 

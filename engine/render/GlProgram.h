@@ -1,0 +1,14 @@
+#pragma once
+// Compiling and linking a GLES 3.0 shader program, shared by the 3D renderer and the UI pass.
+// Needs a current GL context.
+#include <string>
+#include <string_view>
+
+namespace eng {
+
+/// Compiles both stages and links them; the GL program id, or 0 with error saying which stage of
+/// program `name` failed and the driver's log.
+unsigned BuildGlProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string_view name,
+                        std::string& error);
+
+}  // namespace eng
