@@ -11,6 +11,7 @@ packages=(
   nlohmann-json3-dev libglm-dev libfmt-dev libspdlog-dev libcli11-dev
   libsqlite3-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-nanum fontconfig xvfb xauth imagemagick
+  appstream desktop-file-utils dpkg-dev binutils
 )
 
 sudo=""

@@ -71,6 +71,19 @@ std::string DefaultDataDir() {
   return "spindrel-data";
 }
 
+// SPINDREL_ASSETS wins; an installed game (PREFIX/bin/spindrel) reads PREFIX/share/spindrel; a
+// binary in its build folder reads the generated and source folders it was built with.
+std::string AssetRoots() {
+  if (const char* env = std::getenv("SPINDREL_ASSETS"); env && *env) return env;
+  const std::string exeDir = Application::ExecutableDir();
+  if (!exeDir.empty()) {
+    const fs::path installed = (fs::path(exeDir) / ".." / "share" / "spindrel").lexically_normal();
+    std::error_code ec;
+    if (fs::is_regular_file(installed / "scenes" / "build.json", ec)) return installed.string();
+  }
+  return SPINDREL_ASSET_ROOTS;
+}
+
 void RegisterEngineTypes() {
 #if SPINDREL_HAVE_PHYSICS
   RegisterPhysicsComponents();
@@ -166,8 +179,7 @@ class Runner {
     Screen::SetSize(w, h);
     Screen::SetResolution(0, 0, false);
 
-    const char* env = std::getenv("SPINDREL_ASSETS");
-    Assets::SetRoot(env && *env ? env : SPINDREL_ASSET_ROOTS);
+    Assets::SetRoot(AssetRoots());
     RegisterEngineTypes();
     if (hooks_.registerTypes) hooks_.registerTypes();
 

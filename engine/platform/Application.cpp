@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/platform/Log.h"
 
@@ -60,6 +61,12 @@ void Application::OpenLink(const std::string& url) {
 }
 void Application::SetLinkHandler(std::function<void(const std::string&)> handler) { S().linkHandler = std::move(handler); }
 const std::string& Application::LastLink() { return S().lastLink; }
+
+std::string Application::ExecutableDir() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
 
 int Screen::Width() { return S().width; }
 int Screen::Height() { return S().height; }

@@ -26,6 +26,9 @@ class Application {
   static void SetLinkHandler(std::function<void(const std::string&)> handler);
   /// The last link opened (for tests and scenarios).
   static const std::string& LastLink();
+
+  /// The folder the running executable is in (empty when the platform cannot tell).
+  static std::string ExecutableDir();
 };
 
 class Screen {

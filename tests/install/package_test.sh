@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build folder and checks its control fields and file list.
+# Usage: package_test.sh BUILD_DIR VERSION
+set -euo pipefail
+build="$1"; version="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+( cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ) \
+  || { cat "$work/cpack.log"; exit 1; }
+deb=$(ls "$work"/out/spindrel_*.deb)
+echo "package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+fail=0
+check() { [[ "$2" =~ $3 ]] || { echo "control field $1 is '$2', expected to match '$3'"; fail=1; }; }
+check Package "$(field Package)" '^spindrel$'
+check Version "$(field Version)" "^${version//./\\.}"
+check Architecture "$(field Architecture)" '^amd64$|^arm64$|^i386$'
+check Section "$(field Section)" '^games$'
+check Maintainer "$(field Maintainer)" '.+<.+@.+>'
+deps="$(field Depends)"
+for d in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 libbullet 'libsqlite3-0' 'libssl3|libcrypto' fonts-nanum libegl-mesa0; do
+  check Depends "$deps" "$d"
+done
+echo "installed size: $(field Installed-Size) KiB"
+
+files="$(dpkg-deb -c "$deb" | awk '{print $6}')"
+for f in ./usr/bin/spindrel ./usr/share/spindrel/scenes/Play.json ./usr/share/applications/com.spindrel.game.desktop \
+         ./usr/share/metainfo/com.spindrel.game.metainfo.xml ./usr/share/icons/hicolor/256x256/apps/com.spindrel.game.png; do
+  grep -qx -- "$f" <<<"$files" || { echo "the package lacks $f"; fail=1; }
+done
+# Nothing of the build machine leaks into the package.
+if grep -E '^\./(work|root|home|tmp)/' <<<"$files"; then echo "the package holds build-machine paths"; fail=1; fi
+exit $fail
