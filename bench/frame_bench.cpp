@@ -1,20 +1,19 @@
 // Cost of one headless frame of the engine core: 1,000 objects whose components all update,
-// 200 endless tweens and 100 routines waiting on game time, stepped in the main loop's order
-// (clock, starts and updates, routines, delayed calls, tweens, end of frame). The argument adds
-// that many switched-off objects with a component each (menus, skins and tracks wait like that).
+// 200 endless tweens and 100 routines waiting on game time, run through the game's own frame
+// function (every phase; no bodies, no controls, nothing drawn). The argument adds that many
+// switched-off objects with a component each (menus, skins and tracks wait like that).
 //
 //   build/<dir>/bench/frame_bench --benchmark_min_time=2
 #include <benchmark/benchmark.h>
 
+#include "engine/app/Frame.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/time/Invoke.h"
 #include "engine/time/Routine.h"
 #include "engine/time/Time.h"
-#ifdef SPINDREL_BENCH_TWEENS
 #include "engine/tween/Tween.h"
-#endif
 
 namespace {
 
@@ -51,16 +50,9 @@ eng::Routine Pulse(float seconds, int* count) {
   }
 }
 
-void Frame(eng::Scene& scene) {
-  eng::Time::BeginFrame(1.0f / 60);
-  scene.SetNow(eng::Time::GameTime());
-  scene.RunStartsAndUpdates();
-  eng::Routines::Resume();
-  eng::Invoke::RunDue();
-#ifdef SPINDREL_BENCH_TWEENS
-  eng::Tweens::Update(eng::Time::DeltaTime());
-#endif
-  scene.EndOfFrame();
+void Frame() {
+  eng::FrameFeed headless;
+  eng::RunFrame(headless);
 }
 
 void BM_HeadlessFrame(benchmark::State& state) {
@@ -87,8 +79,6 @@ void BM_HeadlessFrame(benchmark::State& state) {
   eng::Object* shelf = scene.CreateObject("Shelf");
   shelf->SetActive(false);
   for (int64_t i = 0; i < state.range(0); ++i) scene.CreateObject("Off", shelf)->AddComponent<Turner>();
-  int tweens = 0;
-#ifdef SPINDREL_BENCH_TWEENS
   for (int i = 0; i < kTweens; ++i) {
     eng::Object* o = objects[static_cast<size_t>(i) * 5 + 1];  // never one of the spinning ones
     switch (i % 3) {
@@ -103,25 +93,22 @@ void BM_HeadlessFrame(benchmark::State& state) {
         break;
     }
   }
-  tweens = eng::Tweens::Total();
-#endif
+  const int tweens = eng::Tweens::Total();
   int pulses = 0;
   for (int i = 0; i < kRoutines; ++i)
     eng::Routines::Start(*turners[static_cast<size_t>(i) * 10], "Pulse", Pulse(0.5f + 0.01f * static_cast<float>(i), &pulses));
-  Frame(scene);  // starts every component once, outside the measured frames
+  Frame();  // starts every component once, outside the measured frames
 
-  for (auto _ : state) Frame(scene);
+  for (auto _ : state) Frame();
 
   state.counters["objects"] = kObjects;
   state.counters["inactive"] = static_cast<double>(state.range(0));
   state.counters["tweens"] = tweens;
   state.counters["routines"] = eng::Routines::Count("Pulse");
   if (scene.ObjectCount() != kObjects + 1 + state.range(0) || eng::Routines::Count("Pulse") != kRoutines ||
-      (tweens != 0 && tweens != kTweens))
+      tweens != kTweens)
     state.SkipWithError("the frame lost objects, routines or tweens");
-#ifdef SPINDREL_BENCH_TWEENS
   eng::Tweens::Clear();
-#endif
   eng::Routines::Clear();
   eng::Invoke::Clear();
   eng::Scene::SetCurrent(nullptr);

@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/app/Frame.h"
 #include "engine/app/FrontEnd.h"
 #include "engine/app/Scenario.h"
 #include "engine/core/Asset.h"
@@ -23,18 +24,10 @@
 #include "engine/time/Routine.h"
 #include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
-#if SPINDREL_HAVE_PHYSICS
-#include "engine/physics/Physics.h"
-#endif
-#if SPINDREL_HAVE_UI
-#include "engine/ui/Ui.h"
-#endif
-#if SPINDREL_HAVE_AUDIO
 #include "engine/audio/Audio.h"
-#endif
-#if SPINDREL_HAVE_RENDER
+#include "engine/physics/Physics.h"
 #include "engine/render/RenderRegistration.h"
-#endif
+#include "engine/ui/Ui.h"
 
 #ifndef SPINDREL_ASSET_ROOTS
 #define SPINDREL_ASSET_ROOTS "assets"
@@ -85,18 +78,10 @@ std::string AssetRoots() {
 }
 
 void RegisterEngineTypes() {
-#if SPINDREL_HAVE_PHYSICS
   RegisterPhysicsComponents();
-#endif
-#if SPINDREL_HAVE_UI
   RegisterUiComponents();
-#endif
-#if SPINDREL_HAVE_AUDIO
   RegisterAudioComponents();
-#endif
-#if SPINDREL_HAVE_RENDER
   RegisterRenderComponents();
-#endif
 }
 
 // Compiles every scene of the build (assets/scenes/build.json lists them, the first starts).
@@ -233,7 +218,6 @@ class Runner {
   void SceneReady() {
     Scene* scene = Scene::Current();
     if (!scene) return;
-#if SPINDREL_HAVE_UI
     Ui::ResetInput();
     std::vector<std::string> errors;
     if (!Ui::CheckScene(*scene, errors)) {
@@ -243,7 +227,6 @@ class Runner {
       }
       fatal_ = true;
     }
-#endif
     frontEnd_->SceneLoaded(*scene);
   }
 
@@ -253,9 +236,7 @@ class Runner {
     Routines::Clear();
     Invoke::Clear();
     Tweens::Clear();
-#if SPINDREL_HAVE_PHYSICS
     Physics::Clear();
-#endif
     frontEnd_->StopAudio();
     if (prefs_) prefs_->Commit();
     if (hooks_.bindPrefs) hooks_.bindPrefs(nullptr);
@@ -282,63 +263,55 @@ class Runner {
     return h;
   }
 
-  // One frame, in the order of docs/ARCHITECTURE.md.
-  void Frame(float realSeconds) {
-    Scene* scene = Scene::Current();
-    // 2. Clock.
-    Time::BeginFrame(realSeconds);
-    if (scene) scene->SetNow(Time::GameTime());
-    // 3. Physics in fixed steps of game time; contacts go to components after each step.
-#if SPINDREL_HAVE_PHYSICS
-    Physics::Step(Time::DeltaTime());
-#endif
-    // 4. UI taps, then components start (new ones, by execution order) and update.
-    if (scene) {
-#if SPINDREL_HAVE_UI
-      Ui::Update(*scene);
-#endif
-      scene->RunStartsAndUpdates();
+  // What the game's own frames are fed: the front end's events and pacing (or scripted
+  // input and fixed 1/60 s frames), the store's commit, the front end's draw.
+  class GameFeed : public FrameFeed {
+   public:
+    GameFeed(Runner& r, const ScenarioHost& host) : r_(r), host_(host) {}
+    long framesRun = 0;
+
+    bool FeedInput() override {
+      r_.frontEnd_->PollEvents();
+      if (r_.fatal_) return false;
+      if (r_.scenario_) {
+        if (!r_.scenario_->BeforeFrame(host_)) return false;
+      } else if (Application::QuitRequested()) {
+        return false;
+      }
+      return r_.opt_.frames < 0 || framesRun < r_.opt_.frames;
     }
-    // 5. Routines whose wait ended, delayed calls that are due, tweens.
-    Routines::Resume();
-    Invoke::RunDue();
-    Tweens::Update(Time::DeltaTime());
-    // 6. End of frame: deferred destroys, saved values committed, a scene switch.
-    if (Scene::Current()) Scene::Current()->EndOfFrame();
-    if (prefs_) prefs_->Commit();
-    // The old scene's bodies, tweens and routines end with their objects.
-    if (SceneManager::ApplyPending()) SceneReady();
-    // 7. Draw (not in headless runs).
-    if (Scene::Current()) {
-      frontEnd_->Draw(*Scene::Current());
-      if (!firstFrameLogged_ && !opt_.headless) {
-        firstFrameLogged_ = true;
-        const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launched_).count();
+    std::optional<float> RealSeconds() override {
+      const float real = r_.frontEnd_->PaceFrame(Time::TargetFrameRate());
+      if (r_.frontEnd_->Paused()) return std::nullopt;  // clock and audio stand still until focus returns
+      return r_.fixedFrames_ ? kHeadlessFrame : real;
+    }
+    Prefs* SavedValues() override { return r_.prefs_.get(); }
+    void SceneSwitched(Scene&) override { r_.SceneReady(); }
+    void Draw(Scene& scene) override {
+      r_.frontEnd_->Draw(scene);
+      if (!r_.firstFrameLogged_ && !r_.opt_.headless) {
+        r_.firstFrameLogged_ = true;
+        const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - r_.launched_).count();
         log::Info("first frame drawn {:.1f} ms after launch", ms);
       }
     }
-  }
+
+   private:
+    Runner& r_;
+    const ScenarioHost& host_;
+  };
 
   int Loop() {
     const ScenarioHost host = Host();
-    long framesRun = 0;
+    GameFeed feed(*this, host);
     while (true) {
-      // 1. Platform events and scripted input.
-      Input::BeginFrame();
-      frontEnd_->PollEvents();
-      if (scenario_) {
-        if (!scenario_->BeforeFrame(host)) break;
-      } else if (Application::QuitRequested()) {
-        break;
-      }
-      if (fatal_) return 2;
-      if (opt_.frames >= 0 && framesRun >= opt_.frames) break;
-      const float real = frontEnd_->PaceFrame(Time::TargetFrameRate());
-      if (frontEnd_->Paused()) continue;  // clock and audio stand still until focus returns
-      Frame(fixedFrames_ ? kHeadlessFrame : real);
-      ++framesRun;
+      const FrameResult result = RunFrame(feed);
+      if (result == FrameResult::Ended) break;
+      if (result == FrameResult::StoodStill) continue;
+      ++feed.framesRun;
       if (scenario_) scenario_->AfterFrame(host);
     }
+    if (fatal_) return 2;
     if (!opt_.screenshot.empty() && !frontEnd_->Screenshot(opt_.screenshot))
       log::Error("no screenshot written to {}: this run draws nothing (use --offscreen)", opt_.screenshot);
     if (scenario_) {

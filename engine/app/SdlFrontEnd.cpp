@@ -70,7 +70,6 @@ class SdlFrontEnd : public FrontEnd {
 
   void PollEvents() override {
     window_->PumpEvents();
-    if (window_->QuitRequested()) Application::Quit();
     Ui::SetScreenSize(Screen::RenderWidth(), Screen::RenderHeight());
   }
 

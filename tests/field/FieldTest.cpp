@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/Frame.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/platform/Random.h"
@@ -86,16 +87,16 @@ class StageStreaming : public ::testing::Test {
     Observe();
   }
 
-  // One frame: start and update, routines, delayed calls, tweens, end of frame.
+  // One headless frame of the game's own frame function; what it released is noted before
+  // the end of the frame removes a group that ends at once.
+  struct ObservingFeed : eng::FrameFeed {
+    StageStreaming* test = nullptr;
+    void BeforeEndOfFrame() override { test->Observe(); }
+  };
   void Frame() {
-    eng::Time::BeginFrame(1.0f / 60.0f);
-    scene_->SetNow(eng::Time::GameTime());
-    scene_->RunStartsAndUpdates();
-    eng::Routines::Resume();
-    eng::Invoke::RunDue();
-    eng::Tweens::Update(eng::Time::DeltaTime());
-    Observe();
-    scene_->EndOfFrame();
+    ObservingFeed feed;
+    feed.test = this;
+    eng::RunFrame(feed);
     ++frame_;
   }
   void Frames(int n) {

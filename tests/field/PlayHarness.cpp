@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/app/Frame.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Asset.h"
 #include "engine/core/Scene.h"
@@ -95,6 +96,28 @@ void EndLaunch() {
 }
 }  // namespace
 
+namespace {
+// A scripted tap at the screen's centre: down in its frame, up in the next.
+class TapFeed : public eng::FrameFeed {
+ public:
+  bool tap = false;
+  bool releaseNext = false;
+  bool FeedInput() override {
+    const glm::vec2 centre(kWidth * 0.5f, kHeight * 0.5f);
+    if (releaseNext) eng::Input::FeedPointerUp(centre);
+    releaseNext = tap;
+    if (tap) eng::Input::FeedPointerDown(centre);
+    return true;
+  }
+  std::optional<float> RealSeconds() override { return kFrame; }
+  eng::Prefs* SavedValues() override { return B().prefs.get(); }
+};
+TapFeed& Feed() {
+  static TapFeed feed;
+  return feed;
+}
+}  // namespace
+
 PlayHarness::~PlayHarness() { EndLaunch(); }
 
 void PlayHarness::Launch() {
@@ -110,31 +133,14 @@ void PlayHarness::Launch() {
   b.prefs = eng::Prefs::Open(b.dataDir / "prefs.sqlite");
   save::SavedValues::Bind(b.prefs.get(), b.integrity);
   eng::Random::Seed(1);
-  releaseNext_ = false;
+  Feed().releaseNext = false;
   eng::SceneManager::LoadNow("Play");
   Frame();
 }
 
 void PlayHarness::Frame(bool tap) {
-  const glm::vec2 centre(kWidth * 0.5f, kHeight * 0.5f);
-  eng::Input::BeginFrame();
-  if (releaseNext_) eng::Input::FeedPointerUp(centre);
-  releaseNext_ = false;
-  if (tap) {
-    eng::Input::FeedPointerDown(centre);
-    releaseNext_ = true;
-  }
-  eng::Scene* scene = eng::Scene::Current();
-  eng::Time::BeginFrame(kFrame);
-  scene->SetNow(eng::Time::GameTime());
-  eng::Physics::Step(eng::Time::DeltaTime());
-  eng::Ui::Update(*scene);
-  scene->RunStartsAndUpdates();
-  eng::Routines::Resume();
-  eng::Invoke::RunDue();
-  eng::Tweens::Update(eng::Time::DeltaTime());
-  scene->EndOfFrame();
-  if (B().prefs) B().prefs->Commit();
+  Feed().tap = tap;
+  eng::RunFrame(Feed());
 }
 
 void PlayHarness::RunUntilGameTime(double t) {

@@ -1,6 +1,6 @@
 #pragma once
 // A headless game for the field's tests: the play scene built from the generated scene file,
-// stepped frame by frame through the same phases as the game's main loop, with scripted taps.
+// run frame by frame through the game's own frame function, with scripted taps.
 #include <string>
 #include <vector>
 
@@ -38,9 +38,6 @@ class PlayHarness {
   eng::Object& Cylinder() const;
   /// The stage group templates as the manager holds them.
   std::vector<eng::Object*> Templates() const;
-
- private:
-  bool releaseNext_ = false;
 };
 
 /// When each piece of a stage group template reaches the ball, seconds after the group's first

@@ -175,6 +175,11 @@ class RenderGl : public ::testing::Test {
             static_cast<int>(std::lround(c.b * 255))};
   }
   static int Diff(Rgb a, Rgb b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+  /// A frame's first phase: the last frame's input edges cleared, then the window's events.
+  static void Pump() {
+    eng::Input::BeginFrame();
+    window_->PumpEvents();
+  }
 
   static eng::Window* window_;
   static eng::Renderer* renderer_;
@@ -477,10 +482,10 @@ void PushWindow(Uint8 what) {
 
 TEST_F(RenderGl, MouseAndTouchDriveOnePointerInTargetPixels) {
   eng::Input::Reset();
-  window_->PumpEvents();  // drain whatever the window queued itself
+  Pump();  // drain whatever the window queued itself
   // Window points have a top-left origin; the game reads bottom-left target pixels.
   PushMouse(SDL_MOUSEBUTTONDOWN, 45, 80);
-  window_->PumpEvents();
+  Pump();
   EXPECT_TRUE(eng::Input::PointerDown());
   EXPECT_TRUE(eng::Input::PointerHeld());
   EXPECT_EQ(eng::Input::PointerPosition(), glm::vec2(45.0f, kH - 80.0f));
@@ -490,71 +495,70 @@ TEST_F(RenderGl, MouseAndTouchDriveOnePointerInTargetPixels) {
   PushFinger(SDL_FINGERDOWN, 7, 0.9f, 0.9f);
   PushMouse(SDL_MOUSEMOTION, 10, 10, SDL_TOUCH_MOUSEID);
   PushMouse(SDL_MOUSEMOTION, 60, 100);
-  window_->PumpEvents();
+  Pump();
   EXPECT_FALSE(eng::Input::PointerDown()) << "a new frame clears the edge";
   EXPECT_EQ(eng::Input::PointerPosition(), glm::vec2(60.0f, kH - 100.0f));
   PushFinger(SDL_FINGERUP, 7, 0.9f, 0.9f);
   PushMouse(SDL_MOUSEBUTTONUP, 60, 100);
-  window_->PumpEvents();
+  Pump();
   EXPECT_TRUE(eng::Input::PointerUp());
   EXPECT_FALSE(eng::Input::PointerHeld());
 
   // A touch: one down and one up, however SDL would have echoed it as a mouse.
   PushFinger(SDL_FINGERDOWN, 3, 0.5f, 0.25f);
   PushMouse(SDL_MOUSEBUTTONDOWN, 90, 80, SDL_TOUCH_MOUSEID);
-  window_->PumpEvents();
+  Pump();
   EXPECT_TRUE(eng::Input::PointerDown());
   EXPECT_EQ(eng::Input::PointerPosition(), glm::vec2(kW * 0.5f, kH * 0.75f));
   PushFinger(SDL_FINGERDOWN, 4, 0.1f, 0.1f);  // a second finger is not the pointer
   PushFinger(SDL_FINGERUP, 4, 0.1f, 0.1f);
-  window_->PumpEvents();
+  Pump();
   EXPECT_TRUE(eng::Input::PointerHeld());
   EXPECT_FALSE(eng::Input::PointerUp());
   PushFinger(SDL_FINGERUP, 3, 0.5f, 0.25f);
   PushMouse(SDL_MOUSEBUTTONUP, 90, 80, SDL_TOUCH_MOUSEID);
-  window_->PumpEvents();
+  Pump();
   EXPECT_TRUE(eng::Input::PointerUp());
   EXPECT_FALSE(eng::Input::PointerHeld());
   eng::Input::Reset();
 }
 
 TEST_F(RenderGl, BackKeysFocusAndQuit) {
-  window_->PumpEvents();
+  Pump();
   for (SDL_Keycode key : {SDLK_ESCAPE, SDLK_AC_BACK}) {
     PushKey(key);
-    window_->PumpEvents();
+    Pump();
     EXPECT_TRUE(eng::Input::BackKeyDown()) << SDL_GetKeyName(key);
-    window_->PumpEvents();
+    Pump();
     EXPECT_FALSE(eng::Input::BackKeyDown());
   }
 
   std::vector<bool> calls;
   window_->SetPauseCallback([&](bool paused) { calls.push_back(paused); });
   PushMouse(SDL_MOUSEBUTTONDOWN, 10, 10);
-  window_->PumpEvents();
+  Pump();
   ASSERT_TRUE(eng::Input::PointerHeld());
   PushWindow(SDL_WINDOWEVENT_FOCUS_LOST);
-  window_->PumpEvents();
+  Pump();
   EXPECT_TRUE(window_->Paused());
   EXPECT_FALSE(eng::Input::PointerHeld()) << "nothing stays held while the player is away";
   PushWindow(SDL_WINDOWEVENT_MINIMIZED);
   PushWindow(SDL_WINDOWEVENT_FOCUS_GAINED);
-  window_->PumpEvents();
+  Pump();
   EXPECT_TRUE(window_->Paused()) << "still minimised";
   PushWindow(SDL_WINDOWEVENT_RESTORED);
-  window_->PumpEvents();
+  Pump();
   EXPECT_FALSE(window_->Paused());
   EXPECT_EQ(calls, (std::vector<bool>{true, false}));
   window_->SetPauseCallback(nullptr);
   PushMouse(SDL_MOUSEBUTTONUP, 10, 10);  // the release of the pointer the pause dropped
-  window_->PumpEvents();
+  Pump();
   EXPECT_FALSE(eng::Input::PointerUp());
 
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
-  window_->PumpEvents();
-  EXPECT_TRUE(window_->QuitRequested());
+  Pump();
   EXPECT_TRUE(eng::Application::QuitRequested());
   eng::Application::ClearQuit();
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/app/Frame.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
@@ -45,20 +46,18 @@ class FrameTest : public ::testing::Test {
     eng::Time::Reset();
     eng::Routines::Clear();
     eng::Invoke::Clear();
+    eng::Scene::SetCurrent(&scene);
   }
   void TearDown() override {
+    eng::Scene::SetCurrent(nullptr);
     eng::Routines::Clear();
     eng::Invoke::Clear();
     eng::Time::Reset();
   }
-  /// One headless frame in the main loop's order.
+  /// One headless frame of the game's own frame function.
   void Frame() {
-    eng::Time::BeginFrame(1.0f / 60);
-    scene.SetNow(eng::Time::GameTime());
-    scene.RunStartsAndUpdates();
-    eng::Routines::Resume();
-    eng::Invoke::RunDue();
-    scene.EndOfFrame();
+    eng::FrameFeed headless;
+    eng::RunFrame(headless);
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();

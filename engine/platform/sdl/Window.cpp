@@ -37,7 +37,6 @@ struct Window::Impl {
   SDL_GLContext context = nullptr;
   bool offscreen = false;
   bool vsync = false;
-  bool quit = false;
   // Pause is the union of the reasons; each comes and goes with its own events.
   bool focused = true;
   bool minimised = false;
@@ -149,13 +148,11 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
 
 void Window::PumpEvents() {
   Impl& s = *impl_;
-  Input::BeginFrame();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
       case SDL_APP_TERMINATING:
-        s.quit = true;
         Application::Quit();
         break;
       case SDL_APP_WILLENTERBACKGROUND:
@@ -218,7 +215,6 @@ void Window::PumpEvents() {
   }
 }
 
-bool Window::QuitRequested() const { return impl_->quit; }
 bool Window::Paused() const { return impl_->paused; }
 void Window::SetPauseCallback(std::function<void(bool)> callback) { impl_->onPause = std::move(callback); }
 

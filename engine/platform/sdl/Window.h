@@ -56,11 +56,9 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   // --- Events (once per frame, first thing) ---
-  /// Begins the input frame (Input::BeginFrame) and feeds every pending event into Input,
-  /// the quit flag and the pause flag. Do not call Input::BeginFrame yourself as well.
+  /// Feeds every pending event into Input (whose frame edges the frame function cleared just
+  /// before), the pause flag and Application::Quit (window closed, app terminating).
   void PumpEvents();
-  /// The window was closed or the app is being terminated (Application::Quit was called too).
-  bool QuitRequested() const;
   /// Focus lost, minimised or in the background: the main loop stops the clock and audio.
   bool Paused() const;
   /// Called with the new value whenever Paused() changes (after Input was released).

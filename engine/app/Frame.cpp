@@ -1,0 +1,53 @@
+#include "engine/app/Frame.h"
+
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/time/Invoke.h"
+#include "engine/time/Routine.h"
+#include "engine/time/Time.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Ui.h"
+
+namespace eng {
+
+FrameResult RunFrame(FrameFeed& feed) {
+  // 1. Platform events or scripted input, on edges cleared once here.
+  Input::BeginFrame();
+  if (!feed.FeedInput()) return FrameResult::Ended;
+
+  // 2. Clock: real frame time (clamped in Time), scaled time, game time.
+  const std::optional<float> real = feed.RealSeconds();
+  if (!real) return FrameResult::StoodStill;
+  Time::BeginFrame(*real);
+  Scene* scene = Scene::Current();
+  if (scene) scene->SetNow(Time::GameTime());
+
+  // 3. Physics in fixed steps of game time; contacts go to components after each step.
+  Physics::Step(Time::DeltaTime());
+
+  // 4. UI taps, then components start (new ones, by execution order) and update.
+  if (scene) {
+    Ui::Update(*scene);
+    scene->RunStartsAndUpdates();
+  }
+
+  // 5. Routines whose wait ended, delayed calls that are due, tweens.
+  Routines::Resume();
+  Invoke::RunDue();
+  Tweens::Update(Time::DeltaTime());
+
+  // 6. End of frame: deferred destroys, saved values committed, then a scene switch (the old
+  //    scene's bodies, tweens and routines end with its objects).
+  feed.BeforeEndOfFrame();
+  if (Scene* s = Scene::Current()) s->EndOfFrame();
+  if (Prefs* prefs = feed.SavedValues()) prefs->Commit();
+  if (SceneManager::ApplyPending() && Scene::Current()) feed.SceneSwitched(*Scene::Current());
+
+  // 7. Draw.
+  if (Scene* s = Scene::Current()) feed.Draw(*s);
+  return FrameResult::Ran;
+}
+
+}  // namespace eng

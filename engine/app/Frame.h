@@ -1,0 +1,48 @@
+#pragma once
+// One frame of the game, the only place its phases are written (docs/ARCHITECTURE.md gives the
+// order). The main loop, every test harness and every benchmark run their frames through
+// RunFrame; what differs between them is what they feed it (platform events or scripted input,
+// the real frame time, a draw), never which phases run.
+//
+// Depends on: engine/core (the current scene), time, input, physics, ui, tween, prefs.
+// Main thread only.
+#include <optional>
+
+namespace eng {
+
+class Prefs;
+class Scene;
+
+/// What one frame is given by whoever runs it. Every member has a headless default: no input,
+/// 1/60 s of real time, nothing drawn, nothing saved.
+class FrameFeed {
+ public:
+  virtual ~FrameFeed() = default;
+  /// Phase 1, once the last frame's pointer and back-key edges were cleared: platform events
+  /// or scripted input go into Input. False ends the run here, before the clock moves.
+  virtual bool FeedInput() { return true; }
+  /// Phase 2: real seconds this frame lasted, unclamped (the clock clamps them); may wait to
+  /// pace the frame rate. nullopt: the game stands still this frame (window in the background).
+  virtual std::optional<float> RealSeconds() { return 1.0f / 60.0f; }
+  /// Phase 6, before deferred destroys take effect: a harness may look at what this frame
+  /// made and is about to remove (the game looks at nothing here).
+  virtual void BeforeEndOfFrame() {}
+  /// Phase 6: the saved values to commit at the end of the frame (nullptr: none).
+  virtual Prefs* SavedValues() { return nullptr; }
+  /// Phase 6: a scene switch took effect; the new scene is current.
+  virtual void SceneSwitched(Scene& scene) {}
+  /// Phase 7: draws the current scene (headless runs draw nothing).
+  virtual void Draw(Scene& scene) {}
+};
+
+enum class FrameResult {
+  Ran,         ///< every phase ran
+  StoodStill,  ///< input was read, but the clock and everything after it stood still
+  Ended,       ///< the feed ended the run before the clock moved
+};
+
+/// Runs one frame on the current scene (phases 2 to 6 still run without one: routines, calls
+/// and tweens of no scene, saved values).
+FrameResult RunFrame(FrameFeed& feed);
+
+}  // namespace eng
