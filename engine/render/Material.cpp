@@ -16,6 +16,8 @@ void Material::SetColor(std::string_view property, const glm::vec4& value) {
     color = value;
     return;
   }
+  if (property == "_Color1") drawn_.color1 = value;
+  if (property == "_Color2") drawn_.color2 = value;
   for (auto& [k, v] : colors_)
     if (k == property) {
       v = value;
@@ -39,6 +41,9 @@ bool Material::HasColor(std::string_view property) const {
 }
 
 void Material::SetFloat(std::string_view property, float value) {
+  if (property == "_Specular") drawn_.specular = value;
+  if (property == "_Exponent") drawn_.exponent = value;
+  if (property == "_Intensity") drawn_.intensity = value;
   for (auto& [k, v] : floats_)
     if (k == property) {
       v = value;

@@ -12,6 +12,7 @@
 // A file with an unknown key or a value of the wrong type is refused with the key and reason.
 // Materials are shared between renderers; MeshRenderer::MaterialInstance makes a private copy.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,17 @@ class Material {
   void SetFloat(std::string_view property, float value);
   float GetFloat(std::string_view property, float fallback = 0.0f) const;
 
+  /// The named properties the renderer reads every frame, as typed fields kept in step with
+  /// SetColor and SetFloat (and so with the file): nothing is looked up by name per draw.
+  struct DrawnProperties {
+    float specular = 0.0f;  ///< "_Specular": highlight of a lit surface (0: none)
+    glm::vec4 color1{0.75f, 0.85f, 0.95f, 1.0f};  ///< "_Color1" (sky: at and below the horizon)
+    std::optional<glm::vec4> color2;  ///< "_Color2" (sky: straight up; _Color1 when unset)
+    float exponent = 1.0f;   ///< "_Exponent" (sky)
+    float intensity = 1.0f;  ///< "_Intensity" (sky)
+  };
+  const DrawnProperties& Drawn() const { return drawn_; }
+
   /// A copy that can be changed without touching this one (shares the texture).
   std::shared_ptr<Material> Clone() const;
 
@@ -61,6 +73,7 @@ class Material {
  private:
   std::vector<std::pair<std::string, glm::vec4>> colors_;
   std::vector<std::pair<std::string, float>> floats_;
+  DrawnProperties drawn_;
 };
 
 }  // namespace eng

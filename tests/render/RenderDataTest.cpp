@@ -152,7 +152,7 @@ class AssetFiles : public ::testing::Test {
 TEST_F(AssetFiles, MaterialFileReadsEveryKey) {
   Write("materials/track.json", R"({"color": "#336699", "texture": "textures/t.png", "lit": false,
     "transparent": true, "offset": [0.25, 0.5], "tiling": [1, 8],
-    "_Color1": [0.1, 0.2, 0.3, 0.0], "_Exponent": 2.5})");
+    "_Color1": [0.1, 0.2, 0.3, 0.0], "_Exponent": 2.5, "_Specular": 0.4})");
   std::string error;
   auto m = eng::Assets::Load<eng::Material>("materials/track.json", error);
   ASSERT_NE(m, nullptr) << error;
@@ -168,6 +168,18 @@ TEST_F(AssetFiles, MaterialFileReadsEveryKey) {
   EXPECT_EQ(m->GetColor("_Color1"), glm::vec4(0.1f, 0.2f, 0.3f, 0.0f));
   EXPECT_EQ(m->GetFloat("_Exponent"), 2.5f);
   EXPECT_EQ(m->GetColor("_Color"), m->color);
+  // What the renderer reads each frame is resolved at load; what the file leaves out keeps its
+  // default (an unset _Color2 is the sky's _Color1).
+  EXPECT_EQ(m->Drawn().color1, glm::vec4(0.1f, 0.2f, 0.3f, 0.0f));
+  EXPECT_EQ(m->Drawn().exponent, 2.5f);
+  EXPECT_EQ(m->Drawn().specular, 0.4f);
+  EXPECT_FALSE(m->Drawn().color2.has_value());
+  EXPECT_EQ(m->Drawn().intensity, 1.0f);
+  // Set later, by name (a track's sky, a tint): the typed field follows; a copy keeps it.
+  m->SetColor("_Color2", glm::vec4(0.5f));
+  m->SetFloat("_Specular", 0.0f);
+  EXPECT_EQ(m->Clone()->Drawn().color2, glm::vec4(0.5f));
+  EXPECT_EQ(m->Clone()->Drawn().specular, 0.0f);
   // Loaded once per path and shared.
   EXPECT_EQ(eng::Assets::Load<eng::Material>("materials/track.json", error), m);
   // Pixels wait for the first draw and come out bottom row first (v = 0 at the bottom).

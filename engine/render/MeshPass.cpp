@@ -1,0 +1,100 @@
+#include "engine/render/MeshPass.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/Scene.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GpuUpload.h"
+#include "engine/render/Light.h"
+#include "engine/render/LiveList.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+
+namespace eng::render_detail {
+
+bool MeshPass::Init() { return programs_.Init(); }
+
+void MeshPass::Shutdown() {
+  programs_.Shutdown();
+  transparent_.clear();
+}
+
+void MeshPass::DrawMesh(MeshRenderer& r, const Material& mat, const glm::mat4& viewProj, FrameStats& stats) {
+  const Mesh& mesh = r.GetMesh();
+  if (mesh.indices.empty()) return;
+  UploadMesh(mesh);
+  const glm::mat4 model = r.GetObject().LocalToWorld();
+  const glm::mat4 mvp = viewProj * model;
+  const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(model));
+  const GLuint tex = mat.texture ? TextureId(*mat.texture) : 0;
+  const float specular = mat.lit ? mat.Drawn().specular : 0.0f;
+  const MeshProgram* program = programs_.Use((tex ? kTextured : 0) | (specular > 0.0f ? kSpecular : 0));
+  if (!program) return;
+  const MeshProgram& mu = *program;
+  glUniformMatrix4fv(mu.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+  glUniformMatrix4fv(mu.model, 1, GL_FALSE, glm::value_ptr(model));
+  glUniformMatrix3fv(mu.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+  glUniform4f(mu.texST, mat.tiling.x, mat.tiling.y, mat.offset.x, mat.offset.y);
+  glUniform4fv(mu.color, 1, glm::value_ptr(mat.color));
+  glUniform1i(mu.lit, mat.lit ? 1 : 0);
+  glUniform1f(mu.specular, specular);
+  glUniform1f(mu.opaque, mat.transparent ? 0.0f : 1.0f);
+  if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+  glBindVertexArray(mesh.gpuVao);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_INT, nullptr);
+  ++stats.drawCalls;
+  ++stats.meshes;
+}
+
+void MeshPass::DrawOpaque(const Scene& scene, const Camera& cam, const glm::mat4& viewProj, FrameStats& stats) {
+  static const Material kDefault;
+  const glm::vec3 camPos = cam.GetObject().Position();
+  transparent_.clear();
+
+  glActiveTexture(GL_TEXTURE0);
+  const Light* light = Light::Of(scene);
+  programs_.BeginFrame(light ? glm::normalize(light->Direction()) : glm::vec3(0.0f, -1.0f, 0.0f),
+                       light ? glm::vec3(light->color) * light->intensity : glm::vec3(0.0f),
+                       light ? glm::vec3(light->ambientColor) : glm::vec3(1.0f), camPos);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glDisable(GL_BLEND);
+  LiveList<MeshRenderer>::ForScene(scene, [&](MeshRenderer& r) {
+    const Material* m = r.DrawnMaterial();
+    if (!m) m = &kDefault;
+    if (m->transparent) {
+      const glm::vec3 d = r.GetObject().Position() - camPos;
+      transparent_.push_back({&r, m, glm::dot(d, d)});
+      return;
+    }
+    DrawMesh(r, *m, viewProj, stats);
+  });
+}
+
+void MeshPass::DrawTransparent(const glm::mat4& viewProj, FrameStats& stats) {
+  programs_.Forget();  // the sky's program came in between
+  if (transparent_.empty()) return;
+  std::sort(transparent_.begin(), transparent_.end(),
+            [](const Item& a, const Item& b) { return a.distance2 > b.distance2; });
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  for (const Item& it : transparent_) DrawMesh(*it.renderer, *it.material, viewProj, stats);
+  transparent_.clear();
+}
+
+}  // namespace eng::render_detail

@@ -1,0 +1,44 @@
+#pragma once
+// Private to engine/render: the scene's meshes. Rules: opaque surfaces first, in the order
+// their renderers came on, depth tested and written, back faces culled; transparent ones are
+// kept and drawn after the sky, farthest first, blended, without writing depth. A material's
+// variant follows what it needs (a texture, a highlight), read from typed fields. The list of
+// transparent surfaces keeps its storage between frames.
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/Shaders.h"
+
+namespace eng {
+class Camera;
+class Material;
+class MeshRenderer;
+class Scene;
+struct FrameStats;
+}  // namespace eng
+
+namespace eng::render_detail {
+
+class MeshPass {
+ public:
+  /// Links the plain variant (the others on first use).
+  bool Init();
+  void Shutdown();
+  bool Ready() const { return programs_.AnyLinked(); }
+  void DrawOpaque(const Scene& scene, const Camera& camera, const glm::mat4& viewProj, FrameStats& stats);
+  void DrawTransparent(const glm::mat4& viewProj, FrameStats& stats);
+
+ private:
+  struct Item {
+    MeshRenderer* renderer;
+    const Material* material;
+    float distance2;
+  };
+  void DrawMesh(MeshRenderer& renderer, const Material& material, const glm::mat4& viewProj, FrameStats& stats);
+
+  MeshPrograms programs_;
+  std::vector<Item> transparent_;
+};
+
+}  // namespace eng::render_detail

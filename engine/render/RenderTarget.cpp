@@ -1,0 +1,133 @@
+#include "engine/render/RenderTarget.h"
+
+#include <GLES3/gl3.h>
+
+#include <cstring>
+
+#include "engine/platform/Log.h"
+
+namespace eng::render_detail {
+
+bool RenderTarget::Init(int width, int height) {
+  if (!Make(width, height)) return false;
+  defaultHasDepth_ = DefaultFramebufferHasDepth();
+  // A fresh context's viewport is its surface's size: when that is the render size, the first
+  // frame can go straight in already (its shaders are then compiled once, for that framebuffer).
+  // Present corrects the guess from the next frame on.
+  GLint vp[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  directSize_ = defaultHasDepth_ && vp[0] == 0 && vp[1] == 0 ? glm::ivec2(vp[2], vp[3]) : glm::ivec2(0);
+  return true;
+}
+
+bool RenderTarget::Resize(int width, int height) { return Make(width, height); }
+
+void RenderTarget::Shutdown() {
+  Free();
+  directSize_ = glm::ivec2(0);
+}
+
+bool RenderTarget::Make(int w, int h) {
+  Free();
+  width_ = w;
+  height_ = h;
+  glGenTextures(1, &colorTex_);
+  glBindTexture(GL_TEXTURE_2D, colorTex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenRenderbuffers(1, &depthRb_);
+  glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+  glGenFramebuffers(1, &fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex_, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    log::Error("renderer: the {}x{} render target is incomplete (status 0x{:x})", w, h, status);
+    return false;
+  }
+  drawFbo_ = fbo_;
+  return true;
+}
+
+void RenderTarget::Free() {
+  if (fbo_) glDeleteFramebuffers(1, &fbo_);
+  if (colorTex_) glDeleteTextures(1, &colorTex_);
+  if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
+  fbo_ = colorTex_ = depthRb_ = drawFbo_ = 0;
+}
+
+bool RenderTarget::DefaultFramebufferHasDepth() {
+  // Single-sampled, with a depth buffer of at least 24 bits: it can take the scene itself.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  GLint type = GL_NONE, bits = 0, samples = 0;
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+  if (type != GL_NONE)
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
+  glGetIntegerv(GL_SAMPLES, &samples);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  return type != GL_NONE && bits >= 24 && samples == 0;
+}
+
+void RenderTarget::BeginFrame() {
+  drawFbo_ = directSize_ == glm::ivec2(width_, height_) ? 0 : fbo_;
+  glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+  glViewport(0, 0, width_, height_);
+}
+
+void RenderTarget::Bind2D() const {
+  glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+  glViewport(0, 0, width_, height_);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(0);
+  glBindVertexArray(0);
+}
+
+bool RenderTarget::ReadPixels(std::vector<uint8_t>& rgba) const {
+  const size_t row = static_cast<size_t>(width_) * 4;
+  std::vector<uint8_t> raw(row * height_);
+  glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  // GL reads bottom row first; files and tests want the top row first.
+  rgba.resize(raw.size());
+  for (int y = 0; y < height_; ++y) std::memcpy(&rgba[row * y], &raw[row * (height_ - 1 - y)], row);
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  return glGetError() == GL_NO_ERROR;
+}
+
+void RenderTarget::Present(glm::ivec2 drawableSize, glm::ivec4 viewport) {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, drawableSize.x, drawableSize.y);
+  glDisable(GL_SCISSOR_TEST);
+  if (drawFbo_ != 0) {
+    const bool bars = viewport.x > 0 || viewport.y > 0 || viewport.z < drawableSize.x || viewport.w < drawableSize.y;
+    if (bars) {
+      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // A blit is the cheapest copy on a software rasteriser; linear only when it scales.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    const bool same = viewport.z == width_ && viewport.w == height_;
+    glBlitFramebuffer(0, 0, width_, height_, viewport.x, viewport.y, viewport.x + viewport.z, viewport.y + viewport.w,
+                      GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  }
+  // From the next frame on, draw straight into the default framebuffer while the picture
+  // fills it one to one.
+  const bool fills = defaultHasDepth_ && viewport == glm::ivec4(0, 0, width_, height_) &&
+                     drawableSize == glm::ivec2(width_, height_);
+  directSize_ = fills ? drawableSize : glm::ivec2(0);
+}
+
+}  // namespace eng::render_detail

@@ -1,0 +1,49 @@
+#pragma once
+// Private to engine/render: where a frame is drawn, read back and shown. Rules: a frame is
+// drawn into the off-screen target of the render resolution, or straight into the window's
+// default framebuffer when that has a depth buffer of its own (the off-screen surface has one,
+// a visible window does not) and the last Present filled it one to one: that saves a copy a
+// frame. Read-back reads the last frame wherever it was drawn. Needs the GL context current.
+#include <cstdint>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace eng::render_detail {
+
+class RenderTarget {
+ public:
+  /// Makes the width x height target and checks the default framebuffer; false (logged) when
+  /// the target is incomplete.
+  bool Init(int width, int height);
+  /// A new size; false (logged) when the target is incomplete.
+  bool Resize(int width, int height);
+  void Shutdown();
+  bool Made() const { return fbo_ != 0; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  /// Picks this frame's framebuffer and binds it with the whole picture as viewport.
+  void BeginFrame();
+  /// Binds the frame's framebuffer for 2D drawing: depth test, depth writes and culling off,
+  /// blending on (source alpha, one minus source alpha), no program or vertex array bound.
+  void Bind2D() const;
+  /// The last frame's pixels, RGBA8, top row first, alpha forced opaque.
+  bool ReadPixels(std::vector<uint8_t>& rgba) const;
+  /// Shows the frame in the default framebuffer inside viewport (bottom-left origin), black
+  /// bars around it; nothing to copy for a frame drawn straight into it.
+  void Present(glm::ivec2 drawableSize, glm::ivec4 viewport);
+
+ private:
+  bool Make(int width, int height);
+  void Free();
+  static bool DefaultFramebufferHasDepth();
+
+  int width_ = 0, height_ = 0;
+  uint32_t fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
+  uint32_t drawFbo_ = 0;  // this frame's framebuffer: fbo_, or 0 (the default one)
+  bool defaultHasDepth_ = false;
+  glm::ivec2 directSize_{0};  // drawable size the last Present filled one to one, else 0 x 0
+};
+
+}  // namespace eng::render_detail
