@@ -1,8 +1,11 @@
 #include "game/GameConfig.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/outside/Outside.h"
 
 namespace {
 GameConfig gConfig;
@@ -20,7 +23,99 @@ bool ValidPackageId(const std::string& id) {
   }
   return id.find('.') != std::string::npos;
 }
+bool AllDigits(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Service identifiers: letters, digits, '_' and '-' only.
+bool ValidServiceId(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool Text(const nlohmann::json& j, const char* key, const std::string& where, std::string& out, std::string& error) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_string()) return error = where + "/" + key + ": a text is needed", false;
+  out = it->get<std::string>();
+  return true;
+}
+
+bool OnlyKeys(const nlohmann::json& j, std::initializer_list<const char*> keys, const std::string& where, std::string& error) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    bool known = false;
+    for (const char* k : keys) known = known || it.key() == k;
+    if (!known) return error = where + "/" + it.key() + ": unknown setting", false;
+  }
+  return true;
+}
+
+// "ads" and "gameServices": the identifiers the outside services know the game by.
+bool LoadServices(const nlohmann::json& j, const std::string& file, GameConfig& c, std::string& error) {
+  auto ads = j.find("ads");
+  if (ads == j.end() || !ads->is_object()) return error = file + ": /ads: an object {gameId, placement} is needed", false;
+  if (!OnlyKeys(*ads, {"gameId", "placement"}, file + ": /ads", error)) return false;
+  if (!Text(*ads, "gameId", file + ": /ads", c.adsGameId, error)) return false;
+  if (c.adsGameId.size() != 7 || !AllDigits(c.adsGameId))
+    return error = file + ": /ads/gameId: '" + c.adsGameId + "' is not seven decimal digits", false;
+  if (!Text(*ads, "placement", file + ": /ads", c.rewardedPlacement, error)) return false;
+  if (!ValidServiceId(c.rewardedPlacement))
+    return error = file + ": /ads/placement: '" + c.rewardedPlacement + "' is not an identifier", false;
+
+  auto gs = j.find("gameServices");
+  if (gs == j.end() || !gs->is_object())
+    return error = file + ": /gameServices: an object {leaderboardId, achievements} is needed", false;
+  const std::string where = file + ": /gameServices";
+  if (!OnlyKeys(*gs, {"leaderboardId", "achievements"}, where, error)) return false;
+  if (!Text(*gs, "leaderboardId", where, c.leaderboardId, error)) return false;
+  if (c.leaderboardId.size() != 18 || !ValidServiceId(c.leaderboardId))
+    return error = where + "/leaderboardId: '" + c.leaderboardId + "' is not an identifier of 18 characters", false;
+  auto list = gs->find("achievements");
+  if (list == gs->end() || !list->is_array())
+    return error = where + "/achievements: a list of {level, id, title} is needed", false;
+  c.achievements.clear();
+  for (size_t i = 0; i < list->size(); ++i) {
+    const auto& a = (*list)[i];
+    const std::string at = where + "/achievements/" + std::to_string(i);
+    if (!a.is_object()) return error = at + ": expected {level, id, title}", false;
+    if (!OnlyKeys(a, {"level", "id", "title"}, at, error)) return false;
+    GameConfig::Achievement ach;
+    auto level = a.find("level");
+    if (level == a.end() || !level->is_number_integer() || level->get<int>() < 1)
+      return error = at + "/level: a level of 1 or more is needed", false;
+    ach.level = level->get<int>();
+    if (!Text(a, "id", at, ach.id, error) || !Text(a, "title", at, ach.title, error)) return false;
+    if (!ValidServiceId(ach.id)) return error = at + "/id: '" + ach.id + "' is not an identifier", false;
+    if (ach.title.empty()) return error = at + "/title: a title is needed", false;
+    for (const auto& other : c.achievements)
+      if (other.level == ach.level || other.id == ach.id)
+        return error = at + ": level " + std::to_string(ach.level) + " or id '" + ach.id + "' is listed twice", false;
+    c.achievements.push_back(ach);
+  }
+  for (int level : {1, 3, 5})
+    if (c.AchievementId(level).empty())
+      return error = where + "/achievements: no achievement for level " + std::to_string(level), false;
+  std::sort(c.achievements.begin(), c.achievements.end(),
+            [](const auto& a, const auto& b) { return a.level < b.level; });
+
+  // The local stand-ins' behaviour (slow, refuse, fail...), for trying the failure paths.
+  if (auto o = j.find("outside"); o != j.end())
+    if (!eng::outside::LoadSettings(*o, file + ": /outside", error)) return false;
+  return true;
+}
 }  // namespace
+
+std::string GameConfig::AchievementId(int level) const {
+  for (const auto& a : achievements)
+    if (a.level == level) return a.id;
+  return {};
+}
 
 bool GameConfig::Load(const std::string& file, std::string& error) {
   std::ifstream in(file);
@@ -53,11 +148,15 @@ bool GameConfig::Load(const std::string& file, std::string& error) {
       return false;
     }
   }
-  for (auto it = j.begin(); it != j.end(); ++it)
-    if (it.key() != "packageId" && it.key() != "otherPackageId" && it.key() != "comment") {
-      error = file + ": /" + it.key() + ": unknown setting";
-      return false;
-    }
+  if (!OnlyKeys(j, {"packageId", "otherPackageId", "ads", "gameServices", "outside", "comment"}, file + ": ", error))
+    return false;
+  if (!LoadServices(j, file, c, error)) return false;
+  eng::outside::Registration r;
+  r.adsGameId = c.adsGameId;
+  r.placements = {c.rewardedPlacement};
+  r.leaderboards = {c.leaderboardId};
+  for (const auto& a : c.achievements) r.achievements.push_back(a.id);
+  eng::outside::Register(std::move(r));
   gConfig = c;
   return true;
 }

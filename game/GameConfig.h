@@ -2,10 +2,23 @@
 // The game's own settings (assets/config/game.json): identifiers of the outside services and
 // the store pages. Read once at start-up; a bad file stops the game with its place and reason.
 #include <string>
+#include <vector>
 
 struct GameConfig {
   std::string packageId;       ///< this game's store package identifier
   std::string otherPackageId;  ///< the other game of the same maker
+
+  std::string adsGameId;       ///< advertising game identifier (seven decimal digits)
+  std::string rewardedPlacement;  ///< rewarded-video placement identifier
+  std::string leaderboardId;   ///< the best-score leaderboard (18 characters)
+  struct Achievement {
+    int level = 0;             ///< the level that reaches it (1, 3, 5)
+    std::string id;            ///< the game services' identifier
+    std::string title;         ///< shown on the achievements screen
+  };
+  std::vector<Achievement> achievements;  ///< by level, lowest first
+  /// The identifier of the achievement of `level`; empty when there is none.
+  std::string AchievementId(int level) const;
 
   /// Loads and checks the file; false and "file: place: reason" on failure.
   static bool Load(const std::string& file, std::string& error);

@@ -16,6 +16,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/input/Input.h"
+#include "engine/outside/Outside.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
@@ -55,6 +56,7 @@ struct Options {
   std::string scenario;
   long frames = -1;
   std::string screenshot;
+  std::vector<std::string> outside;  // NAME=VALUE settings of the outside-service stand-ins
 };
 
 std::string DefaultDataDir() {
@@ -174,6 +176,15 @@ class Runner {
       std::fprintf(stderr, "spindrel: %s\n", error.c_str());
       return false;
     }
+    // After the game's settings: the command line has the last word.
+    for (const std::string& pair : opt_.outside) {
+      const auto eq = pair.find('=');
+      std::string why = "expected NAME=VALUE, e.g. ads.mode=skip";
+      if (eq == std::string::npos || !outside::SetSetting(pair.substr(0, eq), pair.substr(eq + 1), why)) {
+        std::fprintf(stderr, "spindrel: --outside %s: %s\n", pair.c_str(), why.c_str());
+        return false;
+      }
+    }
     if (!CompileScenes(sceneOrder_, error)) {
       log::Error("scene refused: {}", error);
       std::fprintf(stderr, "spindrel: %s\n", error.c_str());
@@ -210,6 +221,7 @@ class Runner {
     Application::ClearQuit();
     prefs_ = Prefs::Open(fs::path(opt_.dataDir) / "prefs.sqlite");
     if (hooks_.bindPrefs) hooks_.bindPrefs(prefs_.get());
+    outside::Open(opt_.dataDir, prefs_ ? prefs_->File() : fs::path());
     SceneManager::LoadNow(sceneOrder_.front());
     SceneReady();
   }
@@ -238,6 +250,7 @@ class Runner {
     Tweens::Clear();
     Physics::Clear();
     frontEnd_->StopAudio();
+    outside::Close();
     if (prefs_) prefs_->Commit();
     if (hooks_.bindPrefs) hooks_.bindPrefs(nullptr);
     prefs_.reset();
@@ -355,6 +368,8 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
   cli.add_option("--scenario", opt.scenario, "run a scenario file and exit with its status");
   cli.add_option("--frames", opt.frames, "run this many frames, then exit");
   cli.add_option("--screenshot", opt.screenshot, "write the last frame to this PNG file at exit (needs drawing)");
+  cli.add_option("--outside", opt.outside,
+                 "behaviour of a local outside service, NAME=VALUE (e.g. ads.mode=skip, games.signin=refuse); repeatable");
   cli.set_version_flag("--version", std::string("spindrel ") + SPINDREL_VERSION);
   try {
     cli.parse(argc, argv);

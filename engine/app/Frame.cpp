@@ -2,6 +2,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
+#include "engine/outside/Outside.h"
 #include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/time/Invoke.h"
@@ -26,6 +27,10 @@ FrameResult RunFrame(FrameFeed& feed) {
 
   // 3. Physics in fixed steps of game time; contacts go to components after each step.
   Physics::Step(Time::DeltaTime());
+
+  // The outside services deliver what is due: their callbacks, work handed over from their
+  // threads, the video's clock (it takes the back key while a video shows).
+  outside::Update();
 
   // 4. UI taps, then components start (new ones, by execution order) and update.
   if (scene) {

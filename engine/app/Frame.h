@@ -4,7 +4,7 @@
 // RunFrame; what differs between them is what they feed it (platform events or scripted input,
 // the real frame time, a draw), never which phases run.
 //
-// Depends on: engine/core (the current scene), time, input, physics, ui, tween, prefs.
+// Depends on: engine/core (the current scene), time, input, physics, ui, tween, prefs, outside.
 // Main thread only.
 #include <optional>
 

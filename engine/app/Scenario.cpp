@@ -11,6 +11,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
+#include "engine/outside/Outside.h"
 #include "engine/platform/Application.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/time/Invoke.h"
@@ -355,6 +356,8 @@ std::optional<Value> EvaluateExpression(const std::string& expr, const ScenarioH
         if (auto s = p->GetString(key)) return Value{*s};
         return Value{std::monostate{}};
       }
+    } else if (root == "outside") {
+      return outside::Read(Rest(parts, 1), error);
     } else if (root == "routines") {
       return Value{Routines::Count(Rest(parts, 1))};
     } else if (root == "invokes") {
@@ -404,6 +407,7 @@ bool SetExpression(const std::string& expr, const std::string& text, const Scena
     p->Commit();
     return true;
   }
+  if (parts.size() >= 2 && parts[0] == "outside") return outside::Write(Rest(parts, 1), text, error);
   if (host.setExtraRoot && host.setExtraRoot(expr, text)) return true;
   if (parts.size() < 2) return error = "'" + expr + "' names nothing that can be set", false;
 

@@ -17,6 +17,11 @@ bool Input::PointerUp() { return S().up; }
 bool Input::PointerHeld() { return S().held; }
 glm::vec2 Input::PointerPosition() { return S().position; }
 bool Input::BackKeyDown() { return S().back; }
+bool Input::TakeBackKey() {
+  const bool back = S().back;
+  S().back = false;
+  return back;
+}
 
 void Input::BeginFrame() {
   S().down = false;

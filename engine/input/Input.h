@@ -18,6 +18,9 @@ class Input {
   static glm::vec2 PointerPosition();
   /// The back key (Escape, Android back) went down in this frame.
   static bool BackKeyDown();
+  /// Takes this frame's back key for itself (a modal overlay of the engine): true when it went
+  /// down, and the rest of the frame no longer sees it.
+  static bool TakeBackKey();
 
   // --- For the backend and the scenario runner ---
   /// Clears this-frame edges; call once at the start of every frame, before feeding events.

@@ -1,0 +1,129 @@
+// The local authentication service. Sign-ins are answered on a worker thread of the service;
+// "slow" answers wait for main-thread frames (counted by Tick), so runs stay repeatable.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "engine/outside/Local.h"
+#include "engine/outside/OutsideInternal.h"
+#include "engine/outside/ServiceStore.h"
+#include "engine/platform/Log.h"
+
+namespace eng::outside {
+
+Credential MakePlayerCredential(std::string idToken, std::optional<std::string> accessToken) {
+  Credential c;
+  c.idToken_ = std::move(idToken);
+  c.accessToken_ = std::move(accessToken);
+  return c;
+}
+
+namespace detail {
+AuthUser LocalUser(ServiceStore* store) {
+  AuthUser user;
+  if (store)
+    if (auto id = store->Profile("userId")) user.userId = *id;
+  if (user.userId.empty()) {
+    user.userId = RandomHex(14);  // 28 characters, like the hosted service's ids
+    if (store) store->SetProfile("userId", user.userId);
+  }
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name) user.displayName = pw->pw_name;
+  else if (const char* name = std::getenv("USER"); name && *name) user.displayName = name;
+  else user.displayName = "Player";
+  return user;
+}
+}  // namespace detail
+
+LocalAuth::LocalAuth() = default;
+
+LocalAuth::~LocalAuth() { DropPending(); }
+
+void LocalAuth::SetUser(AuthUser user) {
+  std::lock_guard lock(mutex_);
+  user_ = std::move(user);
+}
+
+void LocalAuth::SignInWithCredential(const Credential& credential, AuthHandler handler) {
+  Job job;
+  job.anonymous = false;
+  // The hosted service checks the token with the game services that issued it.
+  const LocalGameServices* games = LocalGames();
+  job.tokenValid = !credential.Empty() && (!games || games->CheckToken(credential.idToken_));
+  job.mode = CurrentSettings().authMode;
+  job.handler = std::move(handler);
+  Enqueue(std::move(job));
+}
+
+void LocalAuth::SignInAnonymously(AuthHandler handler) {
+  Job job;
+  job.anonymous = true;
+  job.tokenValid = true;
+  job.mode = CurrentSettings().authMode;
+  job.handler = std::move(handler);
+  Enqueue(std::move(job));
+}
+
+void LocalAuth::Enqueue(Job job) {
+  ++requests_;
+  if (job.mode == "never") return;  // the task never finishes
+  std::lock_guard lock(mutex_);
+  job.dueTick = ticks_ + (job.mode == "slow" ? static_cast<uint64_t>(CurrentSettings().authSlowFrames) : 0);
+  jobs_.push_back(std::move(job));
+  if (!worker_.joinable()) {
+    stop_ = false;
+    worker_ = std::thread([this] { Run(); });
+  }
+  wake_.notify_one();
+}
+
+void LocalAuth::Tick() {
+  {
+    std::lock_guard lock(mutex_);
+    ++ticks_;
+  }
+  wake_.notify_one();
+}
+
+void LocalAuth::DropPending() {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.clear();
+    stop_ = true;
+  }
+  wake_.notify_one();
+  if (worker_.joinable()) worker_.join();
+}
+
+void LocalAuth::Run() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    wake_.wait(lock, [this] { return stop_ || (!jobs_.empty() && jobs_.front().dueTick <= ticks_); });
+    if (stop_) return;
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    AuthResult r;
+    if (job.mode == "cancel") {
+      r.canceled = true;
+    } else if (job.mode == "fail") {
+      r.faulted = true;
+      r.error = AuthError{"An internal error has occurred.",
+                          "AuthError (17499): An internal error has occurred. [the local service was told to fail]"};
+    } else if (!job.tokenValid) {
+      r.faulted = true;
+      r.error = AuthError{"The supplied auth credential is malformed or has expired.",
+                          "AuthError (17004): The supplied auth credential is malformed or has expired."};
+    } else {
+      r.completed = true;
+      r.user = user_;
+      if (job.anonymous) r.user = AuthUser{"Guest", "guest-" + user_.userId};
+    }
+    lock.unlock();
+    lastOffMain_ = !OnMainThread();
+    if (job.handler) job.handler(r);
+    ++answered_;
+    lock.lock();
+  }
+}
+
+}  // namespace eng::outside

@@ -1,0 +1,213 @@
+// The registry of the outside services, their settings, the main-thread queue and the
+// scenario root. The stand-ins themselves are in Local*.cpp.
+#include "engine/outside/Outside.h"
+
+#include <charconv>
+#include <mutex>
+#include <thread>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/outside/Local.h"
+#include "engine/outside/OutsideInternal.h"
+#include "engine/outside/ServiceStore.h"
+#include "engine/platform/Log.h"
+#include "engine/time/Time.h"
+
+namespace eng::outside {
+namespace {
+
+struct State {
+  Settings settings;
+  Registration registration;
+  std::unique_ptr<Ads> ads = std::make_unique<LocalAds>();
+  std::unique_ptr<GameServices> games = std::make_unique<LocalGameServices>();
+  std::unique_ptr<Auth> auth = std::make_unique<LocalAuth>();
+  std::unique_ptr<Analytics> analytics = std::make_unique<LocalAnalytics>();
+  std::unique_ptr<ServiceStore> store;
+  std::thread::id mainThread = std::this_thread::get_id();
+  struct Due {
+    uint64_t frame;
+    std::function<void()> fn;
+  };
+  std::vector<Due> due;  // main thread only
+  std::mutex postedMutex;
+  std::vector<std::function<void()>> posted;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+bool ParseNumber(const std::string& text, double& out) {
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && p == end;
+}
+
+bool OneOf(const std::string& v, std::initializer_list<const char*> allowed, std::string& error) {
+  std::string list;
+  for (const char* a : allowed) {
+    if (v == a) return true;
+    list += (list.empty() ? "" : ", ") + std::string(a);
+  }
+  error = "'" + v + "' is not one of " + list;
+  return false;
+}
+
+}  // namespace
+
+namespace detail {
+void AfterFrames(int frames, std::function<void()> fn) {
+  S().due.push_back({Time::FrameCount() + static_cast<uint64_t>(std::max(frames, 1)), std::move(fn)});
+}
+ServiceStore* Store() { return S().store.get(); }
+}  // namespace detail
+
+bool SetSetting(const std::string& name, const std::string& value, std::string& error) {
+  Settings& s = S().settings;
+  auto number = [&](double& out, double min) {
+    double d;
+    if (!ParseNumber(value, d) || d < min) {
+      error = fmt::format("'{}' is not a number of at least {}", value, min);
+      return false;
+    }
+    out = d;
+    return true;
+  };
+  auto whole = [&](auto& out, double min) {
+    double d;
+    if (!number(d, min)) return false;
+    if (d != static_cast<double>(static_cast<int64_t>(d))) return error = "'" + value + "' is not a whole number", false;
+    out = static_cast<std::remove_reference_t<decltype(out)>>(d);
+    return true;
+  };
+  auto mode = [&](std::string& out, std::initializer_list<const char*> allowed) {
+    if (!OneOf(value, allowed, error)) return false;
+    out = value;
+    return true;
+  };
+  bool ok;
+  if (name == "ads.mode") ok = mode(s.adsMode, {"ok", "slow", "none", "skip", "fail"});
+  else if (name == "ads.readyDelay") ok = number(s.adsReadyDelay, 0.0);
+  else if (name == "ads.duration") ok = number(s.adsDuration, 0.5);
+  else if (name == "ads.closeAfter") ok = number(s.adsCloseAfter, 0.0);
+  else if (name == "games.signin") ok = mode(s.gamesSignin, {"ok", "slow", "refuse"});
+  else if (name == "games.signinFrames") ok = whole(s.gamesSigninFrames, 1);
+  else if (name == "games.token") ok = mode(s.gamesToken, {"ok", "slow", "never"});
+  else if (name == "games.tokenFrames") ok = whole(s.gamesTokenFrames, 1);
+  else if (name == "games.score") ok = mode(s.gamesScore, {"ok", "fail"});
+  else if (name == "games.achievement") ok = mode(s.gamesAchievement, {"ok", "fail"});
+  else if (name == "auth.mode") ok = mode(s.authMode, {"ok", "slow", "cancel", "fail", "never"});
+  else if (name == "auth.slowFrames") ok = whole(s.authSlowFrames, 1);
+  else if (name == "analytics.mode") ok = mode(s.analyticsMode, {"ok", "fail"});
+  else if (name == "analytics.maxBytes") ok = whole(s.analyticsMaxBytes, 256);
+  else {
+    error = "unknown outside-service setting '" + name + "'";
+    return false;
+  }
+  if (!ok) {
+    error = name + ": " + error;
+    return false;
+  }
+  if (auto* analytics = LocalAnalyticsService()) analytics->Configure(s.analyticsMode == "fail", s.analyticsMaxBytes);
+  return true;
+}
+
+bool LoadSettings(const nlohmann::json& j, const std::string& where, std::string& error) {
+  if (!j.is_object()) return error = where + ": expected an object of settings", false;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    std::string value;
+    if (it->is_string()) value = it->get<std::string>();
+    else if (it->is_number()) value = it->dump();
+    else return error = where + "/" + it.key() + ": expected a text or a number", false;
+    std::string why;
+    if (!SetSetting(it.key(), value, why)) return error = where + "/" + it.key() + ": " + why, false;
+  }
+  return true;
+}
+
+const Settings& CurrentSettings() { return S().settings; }
+
+void Register(Registration r) { S().registration = std::move(r); }
+const Registration& CurrentRegistration() { return S().registration; }
+
+Ads& Advertising() { return *S().ads; }
+GameServices& Games() { return *S().games; }
+Auth& Authentication() { return *S().auth; }
+Analytics& Events() { return *S().analytics; }
+
+void InstallAds(std::unique_ptr<Ads> ads) { S().ads = std::move(ads); }
+void InstallGameServices(std::unique_ptr<GameServices> games) { S().games = std::move(games); }
+void InstallAuth(std::unique_ptr<Auth> auth) { S().auth = std::move(auth); }
+void InstallAnalytics(std::unique_ptr<Analytics> analytics) { S().analytics = std::move(analytics); }
+
+LocalAds* LocalAdsService() { return dynamic_cast<LocalAds*>(S().ads.get()); }
+LocalGameServices* LocalGames() { return dynamic_cast<LocalGameServices*>(S().games.get()); }
+LocalAuth* LocalAuthService() { return dynamic_cast<LocalAuth*>(S().auth.get()); }
+LocalAnalytics* LocalAnalyticsService() { return dynamic_cast<LocalAnalytics*>(S().analytics.get()); }
+
+void PostToMain(std::function<void()> fn) {
+  std::lock_guard lock(S().postedMutex);
+  S().posted.push_back(std::move(fn));
+}
+
+bool OnMainThread() { return std::this_thread::get_id() == S().mainThread; }
+
+void Open(const std::filesystem::path& dataDir, const std::filesystem::path& prefsFile) {
+  State& s = S();
+  s.mainThread = std::this_thread::get_id();
+  s.store = prefsFile.empty() ? nullptr : ServiceStore::Open(prefsFile);
+  if (!s.store) s.store = ServiceStore::Open(":memory:");  // this launch only (logged above)
+  if (auto* ads = LocalAdsService()) ads->Reset();
+  if (auto* games = LocalGames()) {
+    games->Reset();
+    games->Bind(s.store.get());
+  }
+  if (auto* auth = LocalAuthService()) auth->SetUser(detail::LocalUser(s.store.get()));
+  if (auto* analytics = LocalAnalyticsService()) {
+    analytics->Reset();
+    analytics->SetFile(dataDir / "analytics.jsonl");
+  }
+}
+
+void Update() {
+  State& s = S();
+  if (auto* auth = LocalAuthService()) auth->Tick();
+  std::vector<std::function<void()>> posted;
+  {
+    std::lock_guard lock(s.postedMutex);
+    posted.swap(s.posted);
+  }
+  for (auto& fn : posted) fn();
+  // Callbacks may queue more: run only those due now, later ones stay.
+  const uint64_t now = Time::FrameCount();
+  std::vector<State::Due> run;
+  for (auto it = s.due.begin(); it != s.due.end();) {
+    if (it->frame <= now) {
+      run.push_back(std::move(*it));
+      it = s.due.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& d : run) d.fn();
+  if (auto* ads = LocalAdsService()) ads->Update(Time::UnscaledDeltaTime());
+}
+
+void Close() {
+  State& s = S();
+  if (auto* auth = LocalAuthService()) auth->DropPending();
+  if (auto* ads = LocalAdsService()) ads->Reset();
+  if (auto* games = LocalGames()) games->Bind(nullptr);
+  s.due.clear();
+  {
+    std::lock_guard lock(s.postedMutex);
+    s.posted.clear();
+  }
+  s.store.reset();
+}
+
+}  // namespace eng::outside
