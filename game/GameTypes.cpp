@@ -4,6 +4,7 @@
 #include "game/GameMnger.h"
 #include "field/FieldTypes.h"
 #include "game/SceneMoveLogo.h"
+#include "presentation/PresentationTypes.h"
 #include "presentation/ScreenEdgeMarker.h"
 
 void RegisterGameTypes() {
@@ -11,4 +12,5 @@ void RegisterGameTypes() {
   eng::RegisterType<SceneMoveLogo>();
   eng::RegisterType<ScreenEdgeMarker>();
   RegisterFieldTypes();
+  RegisterPresentationTypes();
 }

@@ -5,6 +5,7 @@
 #include "engine/core/Asset.h"
 #include "game/GameConfig.h"
 #include "game/GameTypes.h"
+#include "presentation/PresentationTypes.h"
 #include "save/IntegrityConfig.h"
 #include "save/SavedValues.h"
 
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
   hooks.writeSaved = [](const std::string& key, int value) {
     save::SavedValues::InstallKeyTable();
     save::SavedValues::Write(key, value);
+  };
+  hooks.sceneBuilt = [](eng::Scene& scene, bool frameRateOverlay) {
+    if (frameRateOverlay) AddFrameRateOverlay(scene);
   };
   return eng::RunApp(argc, argv, hooks);
 }
