@@ -174,10 +174,10 @@ bool CompileScenes(std::vector<std::string>& order, std::string& error) {
     const std::string name = n.get<std::string>();
     const std::string file = Assets::Resolve("scenes/" + name + ".json");
     if (file.empty()) return fail("/scenes/" + std::to_string(i), "no file scenes/" + name + ".json");
-    LoadError le;
-    auto plan = CompileSceneFile(file, le);
+    LoadError sceneError;
+    auto plan = CompileSceneFile(file, sceneError);
     if (!plan) {
-      error = le.Message();
+      error = sceneError.Message();
       return false;
     }
     if (plan->name != name) {
