@@ -34,6 +34,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderRegistration.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/Ui.h"
 
 #ifndef SPINDREL_ASSET_ROOTS
@@ -261,6 +262,7 @@ class Runner {
     feo.offscreen = opt_.offscreen;
     feo.screenWidth = w;
     feo.screenHeight = h;
+    feo.windowStateFile = (fs::path(opt_.dataDir) / "window.json").string();
     if (!frontEnd_->Init(feo, error)) {
       log::Error("cannot draw: {}", error);
       std::fprintf(stderr, "spindrel: %s\n", error.c_str());
@@ -288,6 +290,7 @@ class Runner {
     Scene* scene = Scene::Current();
     if (!scene) return;
     Ui::ResetInput();
+    UiFocus::Reset();
     std::vector<std::string> errors;
     if (!Ui::CheckScene(*scene, errors)) {
       for (const auto& e : errors) {

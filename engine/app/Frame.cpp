@@ -9,6 +9,7 @@
 #include "engine/time/Routine.h"
 #include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/Ui.h"
 
 namespace eng {
@@ -32,8 +33,10 @@ FrameResult RunFrame(FrameFeed& feed) {
   // threads, the video's clock (it takes the back key while a video shows).
   outside::Update();
 
-  // 4. UI taps, then components start (new ones, by execution order) and update.
+  // 4. UI focus (keys and pads) and taps, then components start (new ones, by execution order)
+  //    and update.
   if (scene) {
+    UiFocus::Update(*scene);
     Ui::Update(*scene);
     scene->RunStartsAndUpdates();
   }

@@ -15,6 +15,8 @@ struct FrontEndOptions {
   bool offscreen = false;  ///< render with no window (Mesa's software GL), fixed 1/60 s frames
   int screenWidth = 720;   ///< off-screen size
   int screenHeight = 1280;
+  /// Where a window keeps its size and full-screen state between launches (empty: nowhere).
+  std::string windowStateFile;
 };
 
 class FrontEnd {

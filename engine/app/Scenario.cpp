@@ -19,6 +19,8 @@
 #include "engine/time/Invoke.h"
 #include "engine/time/Routine.h"
 #include "engine/time/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Focus.h"
 
 namespace eng {
 
@@ -378,6 +380,11 @@ std::optional<Value> EvaluateExpression(const std::string& expr, const ScenarioH
       if (a == "quit") return Value{Application::QuitRequested()};
       if (a == "link") return Value{Application::LastLink()};
       if (a == "language") return Value{Application::SystemLanguage()};
+    } else if (root == "ui") {
+      if (a == "focus") {
+        const Button* b = UiFocus::Focused();
+        return Value{b ? b->GetObject().Path() : std::string("none")};
+      }
     } else if (root == "pref") {
       if (host.readSaved) return Value{host.readSaved(Rest(parts, 1))};
     } else if (root == "prefraw") {
@@ -404,7 +411,7 @@ std::optional<Value> EvaluateExpression(const std::string& expr, const ScenarioH
     }
     if (host.extraRoot)
       if (auto v = host.extraRoot(expr)) return v;
-    if (root == "time" || root == "scene" || root == "screen" || root == "render" || root == "app") {
+    if (root == "time" || root == "scene" || root == "screen" || root == "render" || root == "app" || root == "ui") {
       error = "unknown " + root + " value '" + a + "'";
       return std::nullopt;
     }
@@ -565,6 +572,10 @@ std::optional<Scenario> Scenario::Load(const std::string& path, std::string& err
         if (!ParseInRange(words[k], -kMaxCoordinate, kMaxCoordinate, false, d)) return badNumber(k, coordinate);
     } else if (c == "release" || c == "back" || c == "restart") {
       if (n != 0) return bad(c);
+    } else if (c == "key") {
+      if (n != 1 || !(words[1] == "confirm" || words[1] == "up" || words[1] == "down" || words[1] == "left" ||
+                      words[1] == "right"))
+        return bad("key confirm|up|down|left|right");
     } else if (c == "click") {
       if (n != 1) return bad("click EXPR");
     } else if (c == "call") {
@@ -625,6 +636,18 @@ bool Scenario::RunCommand(const ScenarioLine& line, const ScenarioHost& host) {
   } else if (c == "back") {
     input_ = {{0, 2, {}}};
     framesLeft_ = 1;
+  } else if (c == "key") {
+    // The keyboard's and pad's controls: the tap button goes down and up like a tap; a
+    // direction is one press.
+    if (w[1] == "confirm") {
+      input_ = {{0, 3, {}}, {1, 4, {}}};
+      framesLeft_ = 2;
+    } else {
+      const glm::vec2 dir = w[1] == "up" ? glm::vec2(0, 1) : w[1] == "down" ? glm::vec2(0, -1)
+                            : w[1] == "left" ? glm::vec2(-1, 0) : glm::vec2(1, 0);
+      input_ = {{0, 5, dir}};
+      framesLeft_ = 1;
+    }
   } else if (c == "click") {
     auto v = EvaluateExpression(w[1], host, err);
     if (!v) return Fail(line, err), false;
@@ -702,7 +725,9 @@ bool Scenario::BeforeFrame(const ScenarioHost& host) {
     if (in.frame != frameInCommand_) continue;
     if (in.kind == 0) Input::FeedPointerDown(in.position);
     else if (in.kind == 1) Input::FeedPointerUp(in.position);
-    else Input::FeedBackKey();
+    else if (in.kind == 2) Input::FeedBackKey();
+    else if (in.kind == 3 || in.kind == 4) Input::FeedConfirm(in.kind == 3);
+    else Input::FeedNavigate(glm::ivec2(in.position));
   }
   return true;
 }

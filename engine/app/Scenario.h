@@ -63,7 +63,7 @@ class Scenario {
   int framesLeft_ = 0;
   struct PendingInput {
     int frame;          ///< 0 = the next frame
-    int kind;           ///< 0 down, 1 up, 2 back
+    int kind;           ///< 0 down, 1 up, 2 back, 3/4 tap button down/up, 5 direction (in position)
     glm::vec2 position;
   };
   std::vector<PendingInput> input_;

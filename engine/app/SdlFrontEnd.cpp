@@ -1,7 +1,11 @@
 // The front end of a drawn run: the SDL window (or its off-screen stand-in), the 3D renderer,
 // the UI pass and the audio device, put together in the frame's draw phase.
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
@@ -9,6 +13,7 @@
 
 #include "engine/app/FrontEnd.h"
 #include "engine/audio/Audio.h"
+#include "engine/core/Asset.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
@@ -33,6 +38,48 @@ void PinGlDriverForLeakChecks() {
 #endif
 }
 
+// The window's size and full-screen state, kept in the data folder beside the saved values (not
+// among them). A missing or unreadable file means the default window.
+struct WindowState {
+  int width = 0, height = 0;
+  bool fullScreen = false;
+};
+
+WindowState ReadWindowState(const std::string& path) {
+  WindowState st;
+  std::ifstream in(path);
+  if (path.empty() || !in) return st;
+  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  const auto whole = [&](const char* key) {
+    return j.is_object() && j.contains(key) && j[key].is_number_integer() ? j[key].get<long long>() : 0LL;
+  };
+  const long long w = whole("width"), h = whole("height");
+  if (w >= 90 && w <= 16384 && h >= 160 && h <= 16384) {
+    st.width = static_cast<int>(w);
+    st.height = static_cast<int>(h);
+  } else {
+    log::Info("window: {} holds no usable size; the window opens at its default size", path);
+  }
+  st.fullScreen = j.is_object() && j.value("fullScreen", false);
+  return st;
+}
+
+void WriteWindowState(const std::string& path, const WindowState& st) {
+  if (path.empty() || st.width <= 0 || st.height <= 0) return;
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << nlohmann::json{{"width", st.width}, {"height", st.height}, {"fullScreen", st.fullScreen}}.dump() << "\n";
+    if (!out) {
+      log::Info("window: could not keep the window's size in {}", path);
+      return;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) log::Info("window: could not keep the window's size in {}: {}", path, ec.message());
+}
+
 class SdlFrontEnd : public FrontEnd {
  public:
   bool Init(const FrontEndOptions& options, std::string& error) override {
@@ -45,6 +92,14 @@ class SdlFrontEnd : public FrontEnd {
       wo.vsync = false;
     }
     offscreen_ = options.offscreen;
+    if (!offscreen_) {
+      stateFile_ = options.windowStateFile;
+      const WindowState st = ReadWindowState(stateFile_);
+      wo.width = st.width;
+      wo.height = st.height;
+      wo.fullScreen = st.fullScreen;
+      wo.iconPath = Assets::Resolve("textures/app_icon.png");
+    }
     window_ = Window::Create(wo);
     if (!window_) {
       error = offscreen_ ? "no off-screen GL context (is Mesa's EGL installed? tools/setup.sh installs it)"
@@ -112,6 +167,10 @@ class SdlFrontEnd : public FrontEnd {
     Ui::ShutdownGraphics();
     renderer_.Shutdown();
     Audio::Shutdown();
+    if (window_ && !offscreen_) {
+      const glm::ivec2 size = window_->WindowedSize();
+      WriteWindowState(stateFile_, {size.x, size.y, window_->FullScreen()});
+    }
     window_.reset();
   }
 
@@ -121,6 +180,7 @@ class SdlFrontEnd : public FrontEnd {
   Scene* scene_ = nullptr;
   bool offscreen_ = false;
   bool drewOnce_ = false;
+  std::string stateFile_;
   std::chrono::steady_clock::time_point last_;
 };
 

@@ -39,8 +39,10 @@ class Button : public Component {
   /// Looks the target and the operation up; false and a reason when either is missing.
   /// Done by Start; call it after loading to refuse a scene whose buttons are miswired.
   bool Wire(std::string* error = nullptr);
-  /// Calls the operation now, as a completed tap does (nothing when miswired or the target is gone).
+  /// Calls the operation now (nothing when miswired or the target is gone).
   void Click();
+  /// What a completed tap or the keyboard's tap button on the focused control does.
+  void Press();
 
   void Start() override;
 

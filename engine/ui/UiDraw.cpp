@@ -8,6 +8,7 @@
 #include "engine/ui/Batch2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Gui.h"
 #include "engine/ui/Image.h"
@@ -157,6 +158,20 @@ void DrawText(const Text& t, const ui::Frame& f, glm::vec4 tint) {
     PlaceText(*img, f, t.alignment, color);
 }
 
+// The keyboard's and pad's focus: a gold frame just outside the control, over its widgets.
+void DrawFocusMark(const ui::Frame& f) {
+  const UiRect& r = f.rect;
+  const float t = 6.0f / std::max(f.scale, 0.01f), gap = 4.0f / std::max(f.scale, 0.01f);
+  const float x0 = r.x - gap - t, x1 = r.x + r.w + gap, y0 = r.y - gap - t, y1 = r.y + r.h + gap;
+  const UiRect bars[4] = {{x0, y0, r.w + 2 * (gap + t), t}, {x0, y1, r.w + 2 * (gap + t), t},
+                          {x0, y0 + t, t, y1 - y0 - t}, {x1, y0 + t, t, y1 - y0 - t}};
+  for (const UiRect& bar : bars) {
+    glm::vec2 c[4];
+    f.Corners(bar, c);
+    gGfx.batch.Quad(gGfx.batch.White(), c, {0, 0}, {1, 1}, Premultiply({1.0f, 0.82f, 0.2f, 1.0f}));
+  }
+}
+
 void DrawLabel(const Gui::QueuedLabel& label, float screenHeight) {
   if (label.text.empty()) return;
   const glm::vec4 color = Premultiply(label.style.color);
@@ -198,7 +213,8 @@ void Ui::Draw(Scene& scene, int targetWidth, int targetHeight) {
   const glm::vec2 screen(Canvas::ScreenSize());
   gGfx.batch.Begin(targetWidth, targetHeight, screen);
 
-  ui::Walk(scene, [](Object& obj, const ui::Frame& f) {
+  const Button* focused = UiFocus::Focused();
+  ui::Walk(scene, [focused](Object& obj, const ui::Frame& f) {
     glm::vec4 tint(1.0f);
     if (const Button* b = obj.GetComponent<Button>(); b && b->Enabled()) tint = b->Tint();
     for (const auto& c : obj.Components()) {
@@ -207,6 +223,7 @@ void Ui::Draw(Scene& scene, int targetWidth, int targetHeight) {
       else if (const auto* bar = dynamic_cast<const ProgressBar*>(c.get())) DrawBar(*bar, f, tint);
       else if (const auto* text = dynamic_cast<const Text*>(c.get())) DrawText(*text, f, tint);
     }
+    if (focused && &focused->GetObject() == &obj) DrawFocusMark(f);
   });
   for (const Gui::QueuedLabel& label : Gui::Queued()) DrawLabel(label, screen.y);
 

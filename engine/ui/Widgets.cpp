@@ -151,6 +151,8 @@ void Button::Start() {
   }
 }
 
+void Button::Press() { Click(); }
+
 void Button::Click() {
   if (!wired_) {
     if (wireFailed_) return;

@@ -6,10 +6,12 @@
 #include <thread>
 
 #include <SDL.h>
+#include <stb/stb_image.h>
 
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/sdl/Controls.h"
 #include "engine/platform/sdl/Platform.h"
 
 namespace eng {
@@ -47,6 +49,9 @@ struct Window::Impl {
   enum class Owner { None, Mouse, Finger } owner = Owner::None;
   SDL_FingerID finger = 0;
   std::chrono::steady_clock::time_point nextTick{};
+  sdl::Controls controls;
+  // The size the window has when it is not full screen, in window points (remembered between launches).
+  glm::ivec2 windowed{0};
 
   glm::vec2 FingerToWindow(float nx, float ny) const {
     int w = 0, h = 0;
@@ -72,11 +77,30 @@ Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Window::~Window() {
   if (!impl_) return;
   if (!impl_->offscreen) Platform::UseSystemLinks(false);
+  impl_->controls.Close();
   if (impl_->context) SDL_GL_DeleteContext(impl_->context);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   if (impl_->offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
 }
+
+namespace {
+// The window's icon from a PNG; a missing icon is logged and the window keeps SDL's default.
+void SetIcon(SDL_Window* window, const std::string& path) {
+  if (path.empty()) return;
+  int w = 0, h = 0, n = 0;
+  stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &n, 4);
+  if (!pixels) {
+    log::Info("window: no icon at {}: {}", path, stbi_failure_reason());
+    return;
+  }
+  if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+  }
+  stbi_image_free(pixels);
+}
+}  // namespace
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
   // Off-screen wins over an SDL_VIDEODRIVER left in the environment.
@@ -129,7 +153,12 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
     log::Error("window: could not create a {}x{} window: {}", width, height, SDL_GetError());
     return nullptr;
   }
-  if (!options.offscreen) SDL_SetWindowMinimumSize(s.window, 90, 160);
+  if (!options.offscreen) {
+    SDL_SetWindowMinimumSize(s.window, 90, 160);
+    SetIcon(s.window, options.iconPath);
+    s.windowed = {width, height};
+  }
+  s.controls.Open();
   s.context = SDL_GL_CreateContext(s.window);
   if (!s.context) {
     log::Error("window: no OpenGL ES 3.0 context: {}", SDL_GetError());
@@ -173,14 +202,21 @@ void Window::PumpEvents() {
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_MAXIMIZED:
           case SDL_WINDOWEVENT_SHOWN: s.minimised = false; break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (!FullScreen()) s.windowed = {e.window.data1, e.window.data2};
+            break;
           default: break;
         }
         s.UpdatePause();
         break;
       case SDL_KEYDOWN:
-        if (e.key.repeat) break;
-        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) Input::FeedBackKey();
-        else if (e.key.keysym.sym == SDLK_F11 && !s.offscreen) ToggleFullScreen();
+        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
+          if (!e.key.repeat) Input::FeedBackKey();
+        } else if (e.key.keysym.sym == SDLK_F11) {
+          if (!e.key.repeat && !s.offscreen) ToggleFullScreen();
+        } else {
+          s.controls.Handle(e);
+        }
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || s.owner != Impl::Owner::None) break;
@@ -211,7 +247,9 @@ void Window::PumpEvents() {
         s.owner = Impl::Owner::None;
         Input::FeedPointerUp(WindowToRender(s.FingerToWindow(e.tfinger.x, e.tfinger.y)));
         break;
-      default: break;
+      default:
+        s.controls.Handle(e);
+        break;
     }
   }
 }
@@ -269,6 +307,10 @@ glm::vec2 Window::WindowToRender(glm::vec2 p) const {
 }
 
 bool Window::Offscreen() const { return impl_->offscreen; }
+
+glm::ivec2 Window::WindowedSize() const { return impl_->windowed; }
+
+int Window::PadCount() const { return impl_->controls.PadCount(); }
 
 bool Window::FullScreen() const {
   return (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;

@@ -34,6 +34,8 @@ struct WindowOptions {
   bool vsync = true;
   /// Start in desktop full screen.
   bool fullScreen = false;
+  /// PNG of the window's icon (empty: the system's default).
+  std::string iconPath;
 };
 
 /// A rectangle in drawable pixels with GL's bottom-left origin.
@@ -84,6 +86,10 @@ class Window {
   /// pixels (bottom-left origin), clamped to the target.
   glm::vec2 WindowToRender(glm::vec2 windowPoint) const;
   bool Offscreen() const;
+  /// The window's size when not full screen, in window points (what a next launch reopens at).
+  glm::ivec2 WindowedSize() const;
+  /// Game pads connected now (plugged in while the game runs, or before).
+  int PadCount() const;
   bool FullScreen() const;
   /// Desktop full screen on or off (F11 toggles it).
   void SetFullScreen(bool on);

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The window opens at the size and full-screen state it had when the player last quit: a first
+# launch writes window.json in the data folder; a size written there is the next window's; a
+# full-screen window keeps the windowed size for later.
+# Usage: window_state.sh SPINDREL
+set -euo pipefail
+exe="$1"
+data="$(mktemp -d)"
+trap 'rm -rf "$data"' EXIT
+command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (tools/setup.sh installs it)"; exit 1; }
+
+launch() {
+  rm -f "$data/spindrel.log"
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    "$1" --data-dir "$2" > "$2/out.txt" 2>&1 &
+    pid=$!
+    for i in $(seq 1 150); do grep -q "scene Play" "$2/spindrel.log" 2>/dev/null && break; sleep 0.1; done
+    kill $pid   # SIGTERM: the game quits as from the window close button
+    wait $pid || true
+  ' _ "$exe" "$data"
+  grep -o "window: [0-9]*x[0-9]* drawable" "$data/spindrel.log" | head -n 1
+}
+
+first=$(launch)
+echo "first launch: $first"
+[ -s "$data/window.json" ] || { echo "no window.json after the first launch"; exit 1; }
+grep -q '"width":[1-9]' "$data/window.json" || { echo "window.json holds no size: $(cat "$data/window.json")"; exit 1; }
+
+echo '{"width":360,"height":640,"fullScreen":false}' > "$data/window.json"
+second=$(launch)
+echo "remembered size: $second"
+[ "$second" = "window: 360x640 drawable" ] || { echo "the window did not open at the remembered 360x640"; exit 1; }
+
+echo '{"width":360,"height":640,"fullScreen":true}' > "$data/window.json"
+third=$(launch)
+echo "full screen: $third"
+[ "$third" = "window: 1280x1024 drawable" ] || { echo "the window did not open full screen"; exit 1; }
+grep -q '"fullScreen":true' "$data/window.json" || { echo "full screen was not kept: $(cat "$data/window.json")"; exit 1; }
+grep -q '"width":360' "$data/window.json" && grep -q '"height":640' "$data/window.json" \
+  || { echo "the windowed size was not kept under full screen: $(cat "$data/window.json")"; exit 1; }
+
+echo '{"width":"wide"' > "$data/window.json"   # a broken file: the default window, no failure
+fourth=$(launch)
+echo "broken file: $fourth"
+[ "$fourth" = "$first" ] || { echo "a broken window.json did not give the default window"; exit 1; }
