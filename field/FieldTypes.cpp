@@ -6,6 +6,7 @@
 #include "field/BoxDestroy.h"
 #include "field/BoxScale.h"
 #include "field/BoxTimer.h"
+#include "field/CoinMoving.h"
 #include "field/ColliderFence.h"
 #include "field/FollowObject.h"
 #include "field/PlayerMovement.h"
@@ -20,4 +21,5 @@ void RegisterFieldTypes() {
   eng::RegisterType<BoxDestroy>();
   eng::RegisterType<BoxScale>();
   eng::RegisterType<FollowObject>();
+  eng::RegisterType<CoinMoving>();
 }

@@ -8,11 +8,13 @@
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
+#include "engine/render/Material.h"
 #include "engine/time/Routine.h"
 #include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutBox.h"
+#include "engine/ui/ProgressBar.h"
 #include "engine/ui/Text.h"
 #include "field/BallControl.h"
 #include "save/Keys.h"
@@ -39,14 +41,14 @@ void GameMnger::Reflect(eng::TypeBuilder<GameMnger>& b) {
   b.Field("OBJ_TempBoxCtrl", &GameMnger::OBJ_TempBoxCtrl);
 
   b.Field("AS", &GameMnger::AS).Required();
-  b.Field("Sound", &GameMnger::Sound).Required().MinLength(2);  // 0 menu music, 1 run music
+  b.Field("Sound", &GameMnger::Sound).Required();
   b.Field("BallC", &GameMnger::BallC).Required();
-  b.Field("OBJ_SoundIMG", &GameMnger::OBJ_SoundIMG).Required().MinLength(4);
+  b.Field("OBJ_SoundIMG", &GameMnger::OBJ_SoundIMG).Required();
 
   b.Field("OBJ_Cylinder", &GameMnger::OBJ_Cylinder).Required();
   b.Field("OBJ_Ball", &GameMnger::OBJ_Ball).Required();
   b.Field("OBJ_BallShieldEff", &GameMnger::OBJ_BallShieldEff).Required();
-  b.Field("OBJ_StageGroup", &GameMnger::OBJ_StageGroup).Required().MinLength(1);
+  b.Field("OBJ_StageGroup", &GameMnger::OBJ_StageGroup).Required();
   b.Field("OBJ_GameoverEff", &GameMnger::OBJ_GameoverEff).Required();
   b.Field("OBJ_GetcoinEff", &GameMnger::OBJ_GetcoinEff).Required();
   b.Field("OBJ_BestScoreEff", &GameMnger::OBJ_BestScoreEff).Required();
@@ -88,6 +90,27 @@ void GameMnger::Reflect(eng::TypeBuilder<GameMnger>& b) {
   b.Field("Num_CurrentSkin", &GameMnger::Num_CurrentSkin);
   b.Field("Num_RandomSkin", &GameMnger::Num_RandomSkin);
 
+  b.Field("UserLevelSlider", &GameMnger::UserLevelSlider).Required();
+  b.Field("Txt_UserLevel", &GameMnger::Txt_UserLevel).Required();
+  b.Field("Txt_UserExp", &GameMnger::Txt_UserExp).Required();
+  b.Field("OBJ_TouchLockImg", &GameMnger::OBJ_TouchLockImg).Required();
+  b.Field("OBJ_PresentImg", &GameMnger::OBJ_PresentImg).Required();
+  b.Field("OBJ_PresentEff", &GameMnger::OBJ_PresentEff).Required();
+  b.Field("OBJ_PresentEff2", &GameMnger::OBJ_PresentEff2).Required();
+
+  b.Field("Mat_Cylinder", &GameMnger::Mat_Cylinder).Required();
+  b.Field("Txt_CurrentTrack", &GameMnger::Txt_CurrentTrack).Required();
+  b.Field("Txt_UnlockAllTrck", &GameMnger::Txt_UnlockAllTrck).Required();
+  b.Field("OBJ_TrackSelectBtnR", &GameMnger::OBJ_TrackSelectBtnR).Required();
+  b.Field("OBJ_TrackSelectBtnL", &GameMnger::OBJ_TrackSelectBtnL).Required();
+  b.Field("OBJ_TrackSelectIMG", &GameMnger::OBJ_TrackSelectIMG).Required();
+  b.Field("OBJ_TrackRandomIMG", &GameMnger::OBJ_TrackRandomIMG).Required();
+
+  b.Field("OBJ_Skins", &GameMnger::OBJ_Skins).Required();
+  b.Field("OBJ_SkinSelect", &GameMnger::OBJ_SkinSelect).Required();
+  b.Field("OBJ_RandomBTN", &GameMnger::OBJ_RandomBTN).Required();
+  b.Field("Txt_UnlockSkin", &GameMnger::Txt_UnlockSkin).Required();
+
   b.Op("SoundPlay", &GameMnger::SoundPlay);
   b.Op("HomeBtnON", &GameMnger::HomeBtnON);
   b.Op("GameStart", &GameMnger::GameStart);
@@ -114,11 +137,19 @@ void GameMnger::Reflect(eng::TypeBuilder<GameMnger>& b) {
   b.Op("GoCorvella", &GameMnger::GoCorvella);
   b.Op("NoRandomIdx", &GameMnger::NoRandomIdx);
   b.Op("RandomIdx", &GameMnger::RandomIdx);
+  b.Op("Achive_LevelUp", &GameMnger::Achive_LevelUp);
   b.Op("TrackColor", &GameMnger::TrackColor);
+  b.Op("RandomTrack", &GameMnger::RandomTrack);
   b.Op("TrackMenuOpen", &GameMnger::TrackMenuOpen);
+  b.Op("TrackBtnCheck", &GameMnger::TrackBtnCheck);
+  b.Op("TrackBtnR", &GameMnger::TrackBtnR);
+  b.Op("TrackBtnL", &GameMnger::TrackBtnL);
+  b.Op("TrackSelect", &GameMnger::TrackSelect);
+  b.Op("TrackRandomSelect", &GameMnger::TrackRandomSelect);
   b.Op("TrackMenuClose", &GameMnger::TrackMenuClose);
   b.Op("SkinMenuOpen", &GameMnger::SkinMenuOpen);
   b.Op("SkinMenuClose", &GameMnger::SkinMenuClose);
+  b.Op("SelectRandomSkin", &GameMnger::SelectRandomSkin);
   b.Op("RandomSkins", &GameMnger::RandomSkins);
 }
 
@@ -173,12 +204,12 @@ void GameMnger::Start() {
   Num_Bgm = save::SavedValues::Read(save::keys::Bgm);
   Num_Sfx = save::SavedValues::Read(save::keys::Sfx);
   if (eng::AudioSource* music = AS.Get()) music->SetMute(Num_Bgm != 0);
-  SetActive(OBJ_SoundIMG[0], Num_Bgm == 0);
-  SetActive(OBJ_SoundIMG[1], Num_Bgm != 0);
+  SetActive(OBJ_SoundIMG.at(0), Num_Bgm == 0);
+  SetActive(OBJ_SoundIMG.at(1), Num_Bgm != 0);
   BallControl* ball = BallC.Get();
   if (eng::AudioSource* effects = ball ? ball->AS.Get() : nullptr) effects->SetMute(Num_Sfx != 0);
-  SetActive(OBJ_SoundIMG[2], Num_Sfx == 0);
-  SetActive(OBJ_SoundIMG[3], Num_Sfx != 0);
+  SetActive(OBJ_SoundIMG.at(2), Num_Sfx == 0);
+  SetActive(OBJ_SoundIMG.at(3), Num_Sfx != 0);
   SoundPlay(0);
 
   Num_CurrentTrack = save::SavedValues::Read(save::keys::Track);

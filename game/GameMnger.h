@@ -102,6 +102,30 @@ class GameMnger : public eng::Component {
   int Num_CurrentSkin = 0;     ///< chosen skin ("selectskin")
   int Num_RandomSkin = 0;      ///< 1 while skins are random ("randomskin")
 
+  // --- Levels (scene; progression/Levels.cpp) ---
+  eng::Ref<eng::ProgressBar> UserLevelSlider;  ///< the experience bar of the current level
+  eng::Ref<eng::Text> Txt_UserLevel;           ///< the level, "{0}"
+  eng::Ref<eng::Text> Txt_UserExp;             ///< counted experience " / " threshold
+  eng::ObjectRef OBJ_TouchLockImg;             ///< blocks the menu while a count or celebration runs
+  eng::ObjectRef OBJ_PresentImg;               ///< the level-up picture
+  eng::ObjectRef OBJ_PresentEff;               ///< level-up effect; the reward coins sit under it
+  eng::ObjectRef OBJ_PresentEff2;              ///< shown while a count or celebration runs
+
+  // --- Tracks (scene; progression/Tracks.cpp) ---
+  std::vector<eng::Asset<eng::Material>> Mat_Cylinder;  ///< one cylinder material per track
+  eng::Ref<eng::Text> Txt_CurrentTrack;        ///< the viewed track, counted from 1
+  eng::Ref<eng::Text> Txt_UnlockAllTrck;       ///< the track count, "20/20"
+  eng::ObjectRef OBJ_TrackSelectBtnR;          ///< browse right
+  eng::ObjectRef OBJ_TrackSelectBtnL;          ///< browse left
+  eng::ObjectRef OBJ_TrackSelectIMG;           ///< the selected mark
+  eng::ObjectRef OBJ_TrackRandomIMG;           ///< the random mark
+
+  // --- Skins (scene; progression/Skins.cpp) ---
+  std::vector<eng::ObjectRef> OBJ_Skins;       ///< the skin menu's slots by skin number
+  eng::ObjectRef OBJ_SkinSelect;               ///< the selection mark
+  eng::ObjectRef OBJ_RandomBTN;                ///< the skin menu's random button
+  eng::Ref<eng::Text> Txt_UnlockSkin;          ///< the skin count
+
   // --- Start-up, music, back key (game/GameMnger.cpp) ---
   void Start() override;
   /// Plays music clip Nem from its beginning on AS, replacing what played.
@@ -150,14 +174,44 @@ class GameMnger : public eng::Component {
   void NoRandomIdx();
   void RandomIdx();
 
-  // --- Levels, tracks, skins (progression/) ---
+  // --- Levels (progression/Levels.cpp) ---
+  /// Timed routine: sets up the level bar from the saved values, celebrates a new best score,
+  /// puts the track on the cylinder and starts ExpCount while experience is left to count.
   eng::Routine UserLevel();
+  /// Timed routine: counts the run's experience into the bar; raises the level on a full bar.
+  eng::Routine ExpCount();
+  /// Reports the level achievements for the current level.
+  void Achive_LevelUp();
+  /// Plays a sound effect through the ball (BallC).
+  void PlayBallSound(int index);
+
+  // --- Tracks (progression/Tracks.cpp) ---
+  /// The sky colour of track Num_TempTrack (nothing outside 0..19).
   void TrackColor();
+  /// A random track other than the one in use, on the cylinder and the sky; not saved.
+  void RandomTrack();
   void TrackMenuOpen();
+  /// Menu text, cylinder, marks and browse buttons for the viewed track.
+  void TrackBtnCheck();
+  void TrackBtnR();
+  void TrackBtnL();
+  /// The viewed track becomes the track in use; saved, random mode off.
+  void TrackSelect();
+  /// Random mode on (saved); the pick comes when the menu closes.
+  void TrackRandomSelect();
   void TrackMenuClose();
+  /// Gives the cylinder the material of track `track` (nothing when there is none).
+  void PutTrackOnCylinder(int track);
+
+  // --- Skins (progression/Skins.cpp) ---
   void SkinMenuOpen();
   void SkinMenuClose();
+  /// Random mode on; the pick comes when the menu closes.
+  void SelectRandomSkin();
+  /// Puts on a random skin other than the one worn (random mode).
   void RandomSkins();
+  /// Moves the selection mark onto an object's place.
+  void MoveSkinMark(const eng::ObjectRef& onto);
 
   // --- Helpers shared by the files above ---
   static void SetActive(const eng::ObjectRef& o, bool active);

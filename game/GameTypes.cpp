@@ -4,13 +4,13 @@
 #include "game/GameMnger.h"
 #include "field/FieldTypes.h"
 #include "game/SceneMoveLogo.h"
-#include "presentation/PresentationTypes.h"
 #include "presentation/ScreenEdgeMarker.h"
+#include "progression/SkinSelect.h"
 
 void RegisterGameTypes() {
   eng::RegisterType<GameMnger>();
   eng::RegisterType<SceneMoveLogo>();
   eng::RegisterType<ScreenEdgeMarker>();
+  eng::RegisterType<SkinSelect>();
   RegisterFieldTypes();
-  RegisterPresentationTypes();
 }

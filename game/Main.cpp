@@ -3,9 +3,9 @@
 
 #include "engine/app/App.h"
 #include "engine/core/Asset.h"
+#include "engine/render/Sky.h"
 #include "game/GameConfig.h"
 #include "game/GameTypes.h"
-#include "presentation/PresentationTypes.h"
 #include "save/IntegrityConfig.h"
 #include "save/SavedValues.h"
 
@@ -40,8 +40,10 @@ int main(int argc, char** argv) {
     save::SavedValues::InstallKeyTable();
     save::SavedValues::Write(key, value);
   };
-  hooks.sceneBuilt = [](eng::Scene& scene, bool frameRateOverlay) {
-    if (frameRateOverlay) AddFrameRateOverlay(scene);
+  // sky.PROPERTY: a colour of the global sky material, as the tracks set it ("sky._Color1").
+  hooks.scenarioRoot = [](const std::string& expr) -> std::optional<eng::Value> {
+    if (expr.rfind("sky.", 0) != 0) return std::nullopt;
+    return eng::Value{eng::Sky::GetColor(expr.substr(4))};
   };
   return eng::RunApp(argc, argv, hooks);
 }

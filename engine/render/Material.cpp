@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Asset.h"
-#include "engine/core/JsonText.h"
 #include "engine/core/Reflection.h"
 #include "engine/render/Texture.h"
 
@@ -61,7 +60,7 @@ float Material::GetFloat(std::string_view property, float fallback) const {
 
 std::shared_ptr<Material> Material::Clone() const { return std::make_shared<Material>(*this); }
 
-bool Material::FromJson(const nlohmann::json& j, Material& out, std::string& error, std::string* badKey) {
+bool Material::FromJson(const nlohmann::json& j, Material& out, std::string& error) {
   if (!j.is_object()) {
     error = "expected a JSON object";
     return false;
@@ -93,9 +92,7 @@ bool Material::FromJson(const nlohmann::json& j, Material& out, std::string& err
       ok = detail::LoadVec2(out.tiling, value, err);
     } else if (!key.empty() && key[0] == '_') {
       if (value.is_number()) {
-        float f = 0.0f;
-        ok = detail::LoadFloat(f, value, err);
-        if (ok) out.SetFloat(key, f);
+        out.SetFloat(key, value.get<float>());
       } else {
         glm::vec4 c{0.0f};
         ok = detail::LoadColor(c, value, err);
@@ -107,7 +104,6 @@ bool Material::FromJson(const nlohmann::json& j, Material& out, std::string& err
     }
     if (!ok) {
       error = "\"" + key + "\": " + err;
-      if (badKey) *badKey = key;
       return false;
     }
   }
@@ -115,7 +111,7 @@ bool Material::FromJson(const nlohmann::json& j, Material& out, std::string& err
 }
 
 std::shared_ptr<Material> Material::LoadFile(const std::string& fullPath, std::string& error) {
-  std::ifstream in(fullPath, std::ios::binary);
+  std::ifstream in(fullPath);
   if (!in) {
     error = "cannot read the file";
     return nullptr;
@@ -123,21 +119,15 @@ std::shared_ptr<Material> Material::LoadFile(const std::string& fullPath, std::s
   std::stringstream text;
   text << in.rdbuf();
   nlohmann::json j;
-  LoadError le;
-  if (!ParseJsonText(text.str(), fullPath, j, le)) {
-    error = le.Message();
+  try {
+    j = nlohmann::json::parse(text.str());
+  } catch (const nlohmann::json::parse_error& e) {
+    error = std::string("not valid JSON: ") + e.what();
     return nullptr;
   }
   auto m = std::make_shared<Material>();
   m->name = fullPath;
-  std::string reason, key;
-  if (!FromJson(j, *m, reason, &key)) {
-    le.where = key.empty() ? "" : "/" + PointerStep(key);
-    le.reason = reason;
-    LocateInText(text.str(), le);
-    error = le.Message();
-    return nullptr;
-  }
+  if (!FromJson(j, *m, error)) return nullptr;
   return m;
 }
 

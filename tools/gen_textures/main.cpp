@@ -13,6 +13,7 @@
 #include <stb_image_write.h>
 
 #include "tools/gen_textures/Canvas.h"
+#include "tools/gen_textures/Looks.h"
 
 namespace gen {
 
@@ -283,6 +284,26 @@ void RoadGlyph(Canvas& c) {
   });
 }
 
+void Arrow(Canvas& c, bool right) {
+  const float k = right ? 1.0f : -1.0f;
+  c.Fill([k](vec2 p) { return Polyline(p, {{64 - 14 * k, 26}, {64 + 18 * k, 64}, {64 - 14 * k, 102}}, 18.0f); }, kWhite);
+}
+
+void Check(Canvas& c) {
+  c.Fill([](vec2 p) { return Polyline(p, {{28, 66}, {54, 92}, {102, 38}}, 18.0f); }, kWhite);
+}
+
+void Shuffle(Canvas& c) {
+  // Two crossing arrows, as on a music player's shuffle control.
+  c.Fill([](vec2 p) {
+    float d = std::min(Polyline(p, {{18, 40}, {44, 40}, {80, 88}, {98, 88}}, 10.0f),
+                       Polyline(p, {{18, 88}, {44, 88}, {80, 40}, {98, 40}}, 10.0f));
+    d = std::min(d, Polygon(p, {{96, 24}, {118, 40}, {96, 56}}));
+    d = std::min(d, Polygon(p, {{96, 72}, {118, 88}, {96, 104}}));
+    return d;
+  }, kWhite);
+}
+
 void Play(Canvas& c) {
   c.Fill([](vec2 p) { return Polygon(p, {{40, 22}, {106, 64}, {40, 106}}) - 6.0f; }, kWhite);
 }
@@ -304,7 +325,7 @@ int main(int argc, char** argv) {
     const char* file;
     std::function<Canvas()> make;
   };
-  const std::vector<Item> items = {
+  std::vector<Item> items = {
       {"road.png", Road},
       {"kerb.png", Kerb},
       {"coin.png", Coin},
@@ -336,6 +357,10 @@ int main(int argc, char** argv) {
       {"icon_leaderboard.png", [] { return Icon(Podium); }},
       {"icon_achievements.png", [] { return Icon(Trophy); }},
       {"icon_play.png", [] { return Icon(Play); }},
+      {"icon_arrow_left.png", [] { return Icon([](Canvas& c) { Arrow(c, false); }); }},
+      {"icon_arrow_right.png", [] { return Icon([](Canvas& c) { Arrow(c, true); }); }},
+      {"icon_check.png", [] { return Icon(Check); }},
+      {"icon_shuffle.png", [] { return Icon(Shuffle); }},
       {"particle.png",
        [] {
          Canvas c(64, 64);
@@ -353,6 +378,15 @@ int main(int argc, char** argv) {
          return c;
        }},
   };
+  // The player's looks: tracks, skins and the skin menu's pictures of them.
+  static std::vector<std::string> names;
+  for (int i = 0; i < kTrackCount; ++i) names.push_back("track_" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".png");
+  for (int i = 0; i < kSkinCount; ++i) names.push_back("skin_" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".png");
+  for (int i = 0; i < kSkinCount; ++i) names.push_back("skin_preview_" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".png");
+  for (int i = 0; i < kTrackCount; ++i) items.push_back({names[static_cast<size_t>(i)].c_str(), [i] { return Track(i); }});
+  for (int i = 0; i < kSkinCount; ++i) items.push_back({names[static_cast<size_t>(kTrackCount + i)].c_str(), [i] { return Skin(i); }});
+  for (int i = 0; i < kSkinCount; ++i)
+    items.push_back({names[static_cast<size_t>(kTrackCount + kSkinCount + i)].c_str(), [i] { return SkinPreview(i); }});
   int failures = 0;
   for (const Item& it : items) {
     const std::string path = (dir / it.file).string();

@@ -8,7 +8,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from scene import node, comp, write  # noqa: E402
 import play_ui  # noqa: E402
 import play_field  # noqa: E402
-import play_decor  # noqa: E402
+import play_prog  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
@@ -37,7 +37,7 @@ def main_camera(templates):
     comps = [gm, music, camera, comp("SkyBox", material="materials/sky.json")]
     return node("Main Camera", comps, [
         node("StandardPos", [comp("ScreenEdgeMarker", verticalFov=CAMERA_FOV)]),
-    ], position=CAMERA_POSITION, rotation=CAMERA_ROTATION)
+    ] + play_prog.camera_children(), position=CAMERA_POSITION, rotation=CAMERA_ROTATION)
 
 
 def sun():
@@ -55,13 +55,15 @@ def dress_drum(objects, material):
 
 def main():
     play_field.write_materials(os.path.join(ROOT, "assets"))
+    play_prog.write_materials(os.path.join(ROOT, "assets"))
     templates = play_field.field_templates()
     scene = {
         "name": "Play",
         "templates": templates,
-        "objects": [main_camera(templates), sun()] + play_field.field_objects() + play_decor.objects() + [play_ui.canvas()],
+        "objects": [main_camera(templates), sun()] + play_field.field_objects() + [play_ui.canvas()],
     }
     dress_drum(scene["objects"], "materials/track_00.json")
+    play_prog.dress_ball(scene["objects"])
     write(os.path.join(ROOT, "assets", "scenes", "Play.json"), scene)
 
 
