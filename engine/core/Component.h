@@ -51,8 +51,12 @@ class Component {
   virtual void Update() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
-  /// A solid contact with another collider began (after the physics step).
+  /// A solid contact with another collider began (after the physics step): the solver pushed
+  /// on the pair, or the two overlap.
   virtual void OnCollisionEnter(const Contact& contact) {}
+  /// That contact ended: the two have moved apart beyond the contact margin (or one of them
+  /// became a trigger volume).
+  virtual void OnCollisionExit(const Contact& contact) {}
   /// Another collider entered / left a trigger volume of this object (or this object's
   /// trigger entered another's).
   virtual void OnTriggerEnter(const Contact& contact) {}

@@ -5,8 +5,11 @@
 // with its object's lossy scale, also when the scale changes at run time.
 //
 // Reported events (after each fixed step, to the live components of both objects):
-//   OnTriggerEnter / OnTriggerExit  while either collider is a trigger volume
-//   OnCollisionEnter                both solid and at least one carried by a dynamic Rigidbody
+//   OnTriggerEnter / OnTriggerExit      while either collider is a trigger volume: the two overlap
+//   OnCollisionEnter / OnCollisionExit  both solid and at least one carried by a dynamic Rigidbody:
+//                                       begins when they overlap or the solver pushes on them (a
+//                                       glancing touch within the contact margin included), ends
+//                                       when they are more than the margin apart
 #include <memory>
 
 #include <glm/glm.hpp>

@@ -9,7 +9,7 @@
 //   2. forces added since the last step act over exactly this step
 //   3. Bullet steps 0.02 s
 //   4. dynamic bodies write their world pose back to their objects
-//   5. contact-begin and trigger enter/exit events go to the components of both objects
+//   5. contact begin/end and trigger enter/exit events go to the components of both objects
 //
 // Every layer meets every layer; receivers tell obstacles apart by Object::Layer().
 #include <limits>

@@ -464,9 +464,8 @@ void World::FixedStep() {
   // 4. Dynamic bodies tell their objects where they went.
   WriteBack();
   // 5. Contacts and triggers, diffed against the last step, then handed out.
-  std::vector<Event> events;
-  CollectEvents(events);
-  Deliver(events);
+  CollectEvents();
+  Deliver();
 }
 
 void World::SyncPoses() {
@@ -529,14 +528,56 @@ void World::WriteBack() {
 
 // --- Events ---
 
-void World::CollectEvents(std::vector<Event>& out) {
-  std::map<PairKey, Pair> now;
+// A trigger pair touches while the two overlap. A solid pair begins touching when they overlap
+// or when the solver has pushed on a point of theirs: Bullet also acts on points a little apart
+// (within the contact margin) that are closing, which is how a glancing touch deflects a ball
+// without the two ever overlapping. Once begun it lasts while the manifold keeps any point, or,
+// when it has none, while their bounding boxes grown by the margin still meet (Bullet drops a
+// compound's points as soon as its bounding box parts, margin or not), so a resting or sliding
+// contact does not flicker between steps.
+namespace {
+constexpr btScalar kContactMargin = 0.02f;  // Bullet's default contact breaking threshold
+
+bool Touching(const btPersistentManifold& m, bool trigger, bool wasTouching) {
+  const int n = m.getNumContacts();
+  if (!trigger && wasTouching && n > 0) return true;
+  for (int j = 0; j < n; ++j) {
+    const btManifoldPoint& p = m.getContactPoint(j);
+    if (p.getDistance() <= 0.0f) return true;
+    if (!trigger && p.getAppliedImpulse() > 0.0f) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool World::WithinMargin(const Collider& a, const Collider& b) const {
+  auto objectOf = [](const Collider& c) -> const btCollisionObject* {
+    const ColliderState& s = *c.state_;
+    if (s.host) return s.host->state_->inWorld ? s.host->state_->body.get() : nullptr;
+    return s.ownInWorld ? s.own.get() : nullptr;
+  };
+  const btCollisionObject* oa = objectOf(a);
+  const btCollisionObject* ob = objectOf(b);
+  if (!oa || !ob) return false;
+  btVector3 minA, maxA, minB, maxB;
+  oa->getCollisionShape()->getAabb(oa->getWorldTransform(), minA, maxA);
+  ob->getCollisionShape()->getAabb(ob->getWorldTransform(), minB, maxB);
+  const btVector3 margin(kContactMargin, kContactMargin, kContactMargin);
+  return TestAabbAgainstAabb2(minA - margin, maxA + margin, minB, maxB);
+}
+
+const World::Pair* World::Touched(const PairKey& key) const {
+  auto it = std::lower_bound(pairs_.begin(), pairs_.end(), key, [](const Pair& p, const PairKey& k) { return p.key < k; });
+  return it != pairs_.end() && it->key == key ? &*it : nullptr;
+}
+
+void World::CollectEvents() {
+  now_.clear();
+  events_.clear();
   const int manifolds = dispatcher_.getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     const btPersistentManifold* m = dispatcher_.getManifoldByIndexInternal(i);
-    bool touching = false;
-    for (int j = 0; j < m->getNumContacts() && !touching; ++j) touching = m->getContactPoint(j).getDistance() <= 0.0f;
-    if (!touching) continue;
+    if (m->getNumContacts() == 0) continue;
     Collider* a = OwnerOf(m->getBody0());
     Collider* b = OwnerOf(m->getBody1());
     if (!a || !b || a == b) continue;
@@ -545,38 +586,54 @@ void World::CollectEvents(std::vector<Event>& out) {
     else if (CarriedByDynamicBody(a) || CarriedByDynamicBody(b)) kind = PairKind::Collision;
     else continue;  // two solid followers (or kinematic bodies) pass through each other quietly
     if (a->state_->serial > b->state_->serial) std::swap(a, b);
-    now.emplace(PairKey{a->state_->serial, b->state_->serial}, Pair{a, b, kind});
+    const PairKey key{a->state_->serial, b->state_->serial};
+    const Pair* before = Touched(key);
+    if (!Touching(*m, kind == PairKind::Trigger, before && before->kind == kind)) continue;
+    now_.push_back({key, a, b, kind});
   }
+  // One pair can have several manifolds (one per child shape).
+  auto byKey = [](const Pair& x, const Pair& y) { return x.key < y.key; };
+  std::sort(now_.begin(), now_.end(), byKey);
+  now_.erase(std::unique(now_.begin(), now_.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }),
+             now_.end());
+  // Solid contacts that lost their points but are still within the margin carry on.
+  const size_t found = now_.size();
+  for (const Pair& p : pairs_) {
+    if (p.kind != PairKind::Collision || p.a->IsTrigger() || p.b->IsTrigger()) continue;
+    if (std::binary_search(now_.begin(), now_.begin() + static_cast<std::ptrdiff_t>(found), p, byKey)) continue;
+    if (WithinMargin(*p.a, *p.b)) now_.push_back(p);
+  }
+  if (now_.size() != found) std::inplace_merge(now_.begin(), now_.begin() + static_cast<std::ptrdiff_t>(found), now_.end(), byKey);
 
   auto begin = [&](const Pair& p) {
-    out.push_back({p.kind == PairKind::Trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter, p.a, p.b});
+    events_.push_back({p.kind == PairKind::Trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter, p.a, p.b});
   };
   auto end = [&](const Pair& p) {
-    if (p.kind == PairKind::Trigger) out.push_back({EventKind::TriggerExit, p.a, p.b});
+    events_.push_back({p.kind == PairKind::Trigger ? EventKind::TriggerExit : EventKind::CollisionExit, p.a, p.b});
   };
   // Walk both sorted sets together so events come in a repeatable order.
   auto o = pairs_.begin();
-  auto n = now.begin();
-  while (o != pairs_.end() || n != now.end()) {
-    if (n == now.end() || (o != pairs_.end() && o->first < n->first)) {
-      end(o->second);
+  auto n = now_.begin();
+  while (o != pairs_.end() || n != now_.end()) {
+    if (n == now_.end() || (o != pairs_.end() && o->key < n->key)) {
+      end(*o);
       ++o;
-    } else if (o == pairs_.end() || n->first < o->first) {
-      begin(n->second);
+    } else if (o == pairs_.end() || n->key < o->key) {
+      begin(*n);
       ++n;
     } else {
-      if (o->second.kind != n->second.kind) {  // a trigger flag flipped while touching
-        end(o->second);
-        begin(n->second);
+      if (o->kind != n->kind) {  // a trigger flag flipped while touching
+        end(*o);
+        begin(*n);
       }
       ++o;
       ++n;
     }
   }
-  pairs_ = std::move(now);
+  pairs_.swap(now_);
 }
 
-void World::Deliver(const std::vector<Event>& events) {
+void World::Deliver() {
   // Handlers may destroy or disable anything: both sides are looked up again through their
   // handles before every call, and a collider no longer in the world gets nothing more.
   auto usable = [](const Ref<Collider>& ref) -> Collider* {
@@ -595,20 +652,23 @@ void World::Deliver(const std::vector<Event>& events) {
       const Contact contact{&them->GetObject(), them};
       switch (e.kind) {
         case EventKind::CollisionEnter: comp->OnCollisionEnter(contact); break;
+        case EventKind::CollisionExit: comp->OnCollisionExit(contact); break;
         case EventKind::TriggerEnter: comp->OnTriggerEnter(contact); break;
         case EventKind::TriggerExit: comp->OnTriggerExit(contact); break;
       }
     }
   };
-  for (const Event& e : events) {
+  // By index: nothing a handler can reach adds events, but the vector is a member.
+  for (size_t i = 0; i < events_.size(); ++i) {
+    const Event e = events_[i];
     sendTo(e, e.a, e.b);
     sendTo(e, e.b, e.a);
   }
 }
 
 void World::DropPairsOf(const Collider& c) {
-  for (auto it = pairs_.begin(); it != pairs_.end();)
-    it = (it->second.a == &c || it->second.b == &c) ? pairs_.erase(it) : std::next(it);
+  pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(), [&](const Pair& p) { return p.a == &c || p.b == &c; }),
+               pairs_.end());
 }
 
 // --- Ray casts and housekeeping ---

@@ -8,7 +8,6 @@
 // Which collider a Rigidbody carries is decided per object by Rebind whenever a collider or
 // a rigid body on that object is enabled or disabled.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -80,9 +79,11 @@ class World {
   World();
 
   enum class PairKind : uint8_t { Trigger, Collision };
-  enum class EventKind : uint8_t { CollisionEnter, TriggerEnter, TriggerExit };
+  enum class EventKind : uint8_t { CollisionEnter, CollisionExit, TriggerEnter, TriggerExit };
+  using PairKey = std::pair<uint64_t, uint64_t>;  ///< the two serials, lower first
   struct Pair {
-    Collider* a;
+    PairKey key;
+    Collider* a;  ///< the lower serial
     Collider* b;
     PairKind kind;
   };
@@ -91,14 +92,18 @@ class World {
     Ref<Collider> a;
     Ref<Collider> b;
   };
-  using PairKey = std::pair<uint64_t, uint64_t>;
 
   void FixedStep();
   void SyncPoses();
   void ApplyForces();
   void WriteBack();
-  void CollectEvents(std::vector<Event>& out);
-  void Deliver(const std::vector<Event>& events);
+  /// Fills events_ from this step's manifolds against pairs_, then makes them pairs_.
+  void CollectEvents();
+  void Deliver();
+  /// The pair touching after the last step, or nullptr.
+  const Pair* Touched(const PairKey& key) const;
+  /// The two colliders' bounding boxes, one grown by the contact margin, meet.
+  bool WithinMargin(const Collider& a, const Collider& b) const;
 
   void Rebind(Object& obj);
   void BuildShape(Collider& c);
@@ -120,7 +125,11 @@ class World {
 
   std::vector<Collider*> colliders_;  // registered, in enable order
   std::vector<Rigidbody*> bodies_;
-  std::map<PairKey, Pair> pairs_;     // touching after the last step
+  // Touching after the last step, sorted by key. now_ and events_ are the step's scratch,
+  // kept so that their storage is reused: reporting contacts allocates nothing per step.
+  std::vector<Pair> pairs_;
+  std::vector<Pair> now_;
+  std::vector<Event> events_;
   double accumulator_ = 0.0;
   long long steps_ = 0;
   bool stepping_ = false;

@@ -1,7 +1,8 @@
 // Every stage group can be played through: each template alone, from a ball at rest and from a
 // ball already on the move, at the lowest and the highest run speed, with taps found by a
-// depth-first search that adds a tap before each crash it meets. A template no tap sequence
-// gets through fails.
+// depth-first search that adds a tap before each crash it meets. Getting through means no
+// crash and the ball on the road the whole time: a ball past a fence has not got through, and
+// any play in which it gets there fails the test, whatever else the search finds.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,15 +22,19 @@
 #include "field/BallControl.h"
 #include "field/ColliderFence.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/GameMnger.h"
 #include "tests/field/PlayHarness.h"
 
 namespace fieldtest {
 namespace {
 
+const glm::vec3 kStartPose(0.0f, -0.182f, -6.52f);
+
 struct Outcome {
   bool crashed = false;
   int crashFrame = 0;
+  bool escaped = false;  ///< the ball's centre got past a fence's inner face
 };
 
 class Runner {
@@ -44,6 +49,7 @@ class Runner {
     ++plays_;
     if (fresh || plays_ == 1) {
       h_.Launch();
+      launchSteps_ = eng::Physics::StepCount();
       template_ = h_.Templates().at(templ_);
     } else {
       GameMnger& gm = h_.Gm();
@@ -52,16 +58,22 @@ class Runner {
       eng::Tweens::Kill(&gm.GetObject());
       ball.SetLocalScale(glm::vec3(1.0f));
       if (gm.GS != GameState::Main) gm.Replay();
-      h_.Frame();
+      // A fence's throw in the step of the crash is still pending: let it have its step (two
+      // frames hold at least one), then stop the ball again where a fresh launch has it.
+      h_.Frames(2);
+      ball.GetComponent<eng::Rigidbody>()->SetVelocity(glm::vec3(0.0f));
+      ball.SetPosition(kStartPose);
     }
     GameMnger& gm = h_.Gm();
     // Every play starts with the fixed steps in the same phase against the frames, and with no
     // touch lock left over, so that a play repeats exactly and a tap list is a prefix of its
-    // extensions.
+    // extensions. The clock and the step count both begin at the launch.
     for (ColliderFence* fence : eng::Scene::Current()->FindAll<ColliderFence>()) eng::Invoke::CancelAll(*fence);
     gm.OK_TouchLock = false;
-    const double phase = eng::Time::GameTime() - eng::Physics::StepCount() * double(eng::Physics::kFixedStep);
-    eng::Time::SetTimeScale(static_cast<float>((eng::Physics::kFixedStep - phase) * 60.0));
+    const double step = eng::Physics::kFixedStep;
+    double phase = std::fmod(eng::Time::GameTime() - double(eng::Physics::StepCount() - launchSteps_) * step, step);
+    if (phase < 0.0) phase += step;
+    eng::Time::SetTimeScale(static_cast<float>((step - phase) * 60.0));
     h_.Frame();
     eng::Object* t = template_.Get();
     if (endFrame_ == 0) {
@@ -78,12 +90,21 @@ class Runner {
     h_.Frame();
     gm.GameStart();
     size_t next = 0;
-    for (int f = 0; f < endFrame_; ++f) {
+    const float edge = h_.RoadEdge();
+    const eng::Object& ball = h_.Ball().GetObject();
+    // A little past the last piece too, so that a ball sent off the road by the last hop or
+    // throw is still seen going; a crash there does not count against the play.
+    const int tail = static_cast<int>(std::ceil(kTail / (scale_ / 60.0)));
+    for (int f = 0; f < endFrame_ + tail; ++f) {
       const bool tap = next < taps.size() && taps[next] == f;
       if (tap) ++next;
       h_.Frame(tap);
       if (afterFrame_) afterFrame_();
-      if (gm.GS != GameState::Gameplay) return {true, f};
+      if (std::abs(ball.Position().x) >= edge) {
+        escapes_.push_back(taps);
+        return {true, f, true};
+      }
+      if (gm.GS != GameState::Gameplay) return f < endFrame_ ? Outcome{true, f} : Outcome{};
     }
     return {};
   }
@@ -96,8 +117,10 @@ class Runner {
     if (std::getenv("FIELD_TRACE")) {
       std::string list;
       for (int f : taps) list += fmt::format(" {}", f);
-      std::printf("  play%s -> %s %d\n", list.c_str(), o.crashed ? "crash" : "through", o.crashFrame);
+      std::printf("  play%s -> %s %d\n", list.c_str(), o.escaped ? "off the road" : o.crashed ? "crash" : "through",
+                  o.crashFrame);
     }
+    if (o.escaped) return false;
     if (!o.crashed) {
       // What the search found must hold on a fresh launch too.
       if (Play(taps, true).crashed) return false;
@@ -122,8 +145,11 @@ class Runner {
 
   const std::vector<int>& Found() const { return found_; }
   int Plays() const { return plays_; }
+  /// Tap lists of the plays that put the ball off the road.
+  const std::vector<std::vector<int>>& Escapes() const { return escapes_; }
 
   static constexpr int kLookBack = 150;
+  static constexpr double kTail = 2.5;  ///< seconds of game time watched past the last piece
 
  private:
   PlayHarness& h_;
@@ -134,8 +160,10 @@ class Runner {
   int endFrame_ = 0;
   float firstWait_ = 0.0f;
   eng::ObjectRef template_;
+  long long launchSteps_ = 0;
   int plays_ = 0;
   std::vector<int> found_;
+  std::vector<std::vector<int>> escapes_;
 };
 
 class Passability : public ::testing::TestWithParam<int> {
@@ -161,6 +189,12 @@ TEST_P(Passability, EveryTemplateHasATapSequence) {
     for (const Start& s : starts) {
       Runner r(h_, templ, scale);
       const bool ok = r.Search(s.taps, -1);
+      for (const auto& taps : r.Escapes()) {
+        std::string list;
+        for (int f : taps) list += fmt::format(" {}", f);
+        ADD_FAILURE() << fmt::format("StageGroup{:02d}, ball {}, time scale {}: taps at frames{} put the ball off the road",
+                                     templ, s.name, scale, list);
+      }
       EXPECT_TRUE(ok) << fmt::format("StageGroup{:02d}, ball {}, time scale {}: no tap sequence gets through ({} plays)",
                                      templ, s.name, scale, r.Plays());
       if (ok) {

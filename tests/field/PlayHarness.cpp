@@ -1,5 +1,6 @@
 #include "tests/field/PlayHarness.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Random.h"
@@ -25,6 +27,7 @@
 #include "field/BallControl.h"
 #include "field/BoxControl.h"
 #include "field/BoxTimer.h"
+#include "field/ColliderFence.h"
 #include "game/GameConfig.h"
 #include "game/GameMnger.h"
 #include "game/GameTypes.h"
@@ -110,7 +113,8 @@ class TapFeed : public eng::FrameFeed {
     return true;
   }
   std::optional<float> RealSeconds() override { return kFrame; }
-  eng::Prefs* SavedValues() override { return B().prefs.get(); }
+  bool commits = true;
+  eng::Prefs* SavedValues() override { return commits ? B().prefs.get() : nullptr; }
 };
 TapFeed& Feed() {
   static TapFeed feed;
@@ -134,6 +138,7 @@ void PlayHarness::Launch() {
   save::SavedValues::Bind(b.prefs.get(), b.integrity);
   eng::Random::Seed(1);
   Feed().releaseNext = false;
+  Feed().commits = true;
   eng::SceneManager::LoadNow("Play");
   Frame();
 }
@@ -143,8 +148,21 @@ void PlayHarness::Frame(bool tap) {
   eng::RunFrame(Feed());
 }
 
+void PlayHarness::SetCommits(bool on) { Feed().commits = on; }
+
 void PlayHarness::RunUntilGameTime(double t) {
   while (eng::Time::GameTime() + 1e-9 < t) Frame();
+}
+
+float PlayHarness::RoadEdge() const {
+  float edge = 1e9f;
+  for (ColliderFence* fence : eng::Scene::Current()->FindAll<ColliderFence>()) {
+    const eng::Object& o = fence->GetObject();
+    const auto* box = o.GetComponent<eng::BoxCollider>();
+    const float half = box ? 0.5f * box->Size().x * std::abs(o.LossyScale().x) : 0.0f;
+    edge = std::min(edge, std::abs(o.Position().x) - half);
+  }
+  return edge;
 }
 
 GameMnger& PlayHarness::Gm() const { return *eng::Scene::Current()->FindAll<GameMnger>().at(0); }

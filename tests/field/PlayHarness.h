@@ -33,6 +33,14 @@ class PlayHarness {
   /// Runs frames until the game clock reaches t (seconds of game time).
   void RunUntilGameTime(double t);
 
+  /// Whether each frame commits the saved values to the file (the default). A search that
+  /// forks the game turns it off: a copy of the process must not write the parent's file.
+  void SetCommits(bool on);
+
+  /// Where the road ends for the ball: the smallest |x| of a fence's inner face. A ball whose
+  /// centre gets this far out has gone past the point where a fence throws it back.
+  float RoadEdge() const;
+
   GameMnger& Gm() const;
   BallControl& Ball() const;
   eng::Object& Cylinder() const;

@@ -45,6 +45,7 @@ class Listener : public Component {
     if (destroyOtherOnEnter) GetObject().GetScene().DestroyImmediate(c.other);
   }
   void OnTriggerExit(const Contact& c) override { Record("exit", c); }
+  void OnCollisionExit(const Contact& c) override { Record("collision-exit", c); }
 
  private:
   void Record(const char* kind, const Contact& c) {
@@ -194,6 +195,49 @@ TEST_F(PhysicsTest, BoxOnTurningParentHitsBallOnce) {
   // Centres 1 apart (half box + radius) along the rim of radius 5: about 11.5 degrees short
   // of the ball. A box lagging its parent would hit later.
   EXPECT_NEAR(hitAt, 30.0f - glm::degrees(1.0f / 5.0f), 1.5f);
+}
+
+TEST_F(PhysicsTest, ContactBeginsWhereverTheSolverPushesAndEndsOnce) {
+  // A ball thrown at 6 m/s (0.12 a step) at an obstacle, from a table of starting gaps: head
+  // on, each phase of a step; glancing, its path clipping an edge by a little (the solver turns
+  // it aside within the contact margin and the two need never overlap); and a near miss, past
+  // the face 1 cm away, which the solver leaves alone.
+  struct Case {
+    const char* name;
+    glm::vec3 start;
+    glm::vec3 velocity;
+    bool touches;
+    bool backOff;  // stopped at the obstacle, it is sent back the way it came
+  };
+  const std::vector<Case> cases = {
+      {"head on", {-2.0f, 0, 0}, {6, 0, 0}, true, true},
+      {"head on, +0.03", {-2.03f, 0, 0}, {6, 0, 0}, true, true},
+      {"head on, +0.06", {-2.06f, 0, 0}, {6, 0, 0}, true, true},
+      {"head on, +0.09", {-2.09f, 0, 0}, {6, 0, 0}, true, true},
+      {"glancing an edge", {-2.0f, 0, 0.79f}, {6, 0, 0}, true, false},
+      {"glancing a corner", {-2.0f, 0.7f, 0.7f}, {6, 0, 0}, true, false},
+      {"glancing, slanted", {-2.0f, 0, 1.2f}, {6, 0, -1.2f}, true, false},
+      {"near miss", {-2.0f, 0, 0.81f}, {6, 0, 0}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();  // a fresh scene per case
+    SetUp();
+    Object* ball = Ball("Ball", c.start, 0.3f);
+    auto* rb = ball->GetComponent<Rigidbody>();
+    Listener* onBall = Listen(ball);
+    Box("Obstacle", {0, 0, 0}, {1, 1, 1}, "Coll");
+    rb->SetVelocity(c.velocity);
+    bool deflected = false;
+    for (int i = 0; i < 60; ++i) {
+      Steps(1);
+      if (i < 30) deflected = deflected || glm::distance(rb->Velocity(), c.velocity) > 1e-3f;
+      if (i == 30 && c.backOff) rb->SetVelocity({-6, 0, 0});
+    }
+    const std::vector<Recorded> touched{{"collision", "Obstacle", "Coll"}, {"collision-exit", "Obstacle", "Coll"}};
+    EXPECT_EQ(onBall->events, c.touches ? touched : std::vector<Recorded>{});
+    EXPECT_EQ(deflected, c.touches) << "an event for every push, and no push without one";
+  }
 }
 
 TEST_F(PhysicsTest, BoxMovedByCodeEntersAndLeavesStaticZone) {

@@ -38,6 +38,11 @@ BALL_ANGLE = 30.0         # the ball's place on the cylinder, past the top towar
 TURN_SPEED = 45.0         # degrees per second at time scale 1
 SURFACE_SPEED = math.radians(TURN_SPEED) * RADIUS  # about 7.85 units a second
 ROAD_HALF = 1.8           # the fences' inner faces; the ball's centre turns at 1.5
+FENCE_WIDTH = 0.5
+# Pads reach no closer to a fence than this: a ball that touches one is always clear of the
+# fence, so no hop begins in a fence volume (the hop holds the ball's x; leaving and entering
+# the volume on the way up and down would throw it blindly, outwards as often as not).
+PAD_REACH = 1.0
 BALL_MASS = 0.6           # a throw (180 N for 0.02 s) gives 6 units a second: 0.5 s across
 
 _rest = RADIUS + BALL_RADIUS
@@ -138,11 +143,20 @@ def ball():
 
 
 def fence(name, side):
-    x = side * (ROAD_HALF + 0.25)
+    x = side * (ROAD_HALF + FENCE_WIDTH / 2)
     return node(name, [
-        comp("BoxCollider", size=[0.5, 1.2, 1.6], isTrigger=True),
+        comp("BoxCollider", size=[FENCE_WIDTH, 1.2, 1.6], isTrigger=True),
         comp("ColliderFence", Bc="Ball", GM=GM),
     ], position=r3((x, BALL_POS[1], BALL_POS[2])), rotation=r3((BALL_ANGLE, 0, 0)))
+
+
+def edge_wall(name, side):
+    """An unseen obstacle just outside a fence, high and long enough for any place the ball can
+    be: a ball that gets past the fence all the same ends its run there instead of rolling off
+    the road for ever."""
+    x = side * (ROAD_HALF + FENCE_WIDTH + 0.25)
+    return node(name, [comp("BoxCollider", size=[0.5, 8.0, 6.0])],
+                position=r3((x, BALL_POS[1] + 2.0, BALL_POS[2])), layer="Coll")
 
 
 def ball_tilt():
@@ -192,6 +206,8 @@ def field_objects():
         node("SkinsList", position=BALL_POS, active=False),
         fence("FenceL", -1),
         fence("FenceR", 1),
+        edge_wall("EdgeWallL", -1),
+        edge_wall("EdgeWallR", 1),
         remove_zone(),
         shrink_zone(),
         ball_tilt(),
@@ -212,6 +228,8 @@ class Piece:
     def __init__(self, kind, t, x0, x1, depth=0.6, height=0.8):
         self.kind, self.t, self.x0, self.x1 = kind, t, x0, x1
         self.depth, self.height = depth, height
+        self.lift = 0.0             # height of a coin's lowest point above the road
+        self.meet_angle = BALL_ANGLE  # where on the drum it meets the ball at time t
 
 
 def block(t, x0, x1, depth=0.6, height=0.8):
@@ -234,13 +252,33 @@ def coin(t, x):
     return Piece("coin", t, x, x)
 
 
-def pad(t, x0=-ROAD_HALF, x1=ROAD_HALF):
-    """A jump volume ("JumpTrigger"): the ball hops 3 units for 2 s."""
-    return Piece("pad", t, x0, x1, 0.7, 0.25)
+HOP_TOP = 2.85  # the ball is this high or higher from about 0.35 s to 0.7 s into a hop
+
+
+def air_coin(t, x):
+    """A coin up where a hop carries the ball, t seconds into the group (about 0.45 s after the
+    pad that starts the hop): it meets the ball at the top of the hop. The hop goes straight up
+    while the drum carries the coin round, so the coin rides higher than the hop and meets the
+    ball's vertical line a little before the ball's own angle."""
+    p = Piece("coin", t, x, x)
+    rest = RADIUS + BALL_RADIUS
+    y = rest * math.cos(math.radians(BALL_ANGLE)) + HOP_TOP
+    z = rest * math.sin(math.radians(BALL_ANGLE))
+    p.lift = math.hypot(y, z) - rest
+    p.meet_angle = math.degrees(math.atan2(z, y))
+    return p
+
+
+def pad(t, x0=-PAD_REACH, x1=PAD_REACH):
+    """A jump volume ("JumpTrigger"): the ball hops 3 units for 2 s. It keeps PAD_REACH clear
+    of the fences; it is a metre deep along the road, so even a ball turning at a fence as the
+    pad passes meets it."""
+    x0, x1 = max(x0, -PAD_REACH), min(x1, PAD_REACH)
+    return Piece("pad", t, x0, x1, 1.0, 0.25)
 
 
 def piece_node(p, angle, name):
-    y, z = surface(angle)
+    y, z = surface(angle, p.lift)
     w = p.x1 - p.x0
     x = (p.x0 + p.x1) / 2
     at = dict(position=r3((x, y, z)), rotation=r3((angle, 0, 0)))
@@ -298,7 +336,7 @@ def stage_group(name, pieces, lead_out=1.0):
         lead_out = max(lead_out, max(pads) + HOP_QUIET - last)
     boxes = []
     for b, (release, ps, wait) in enumerate(pack(pieces, lead_out)):
-        kids = [piece_node(p, BALL_ANGLE - TURN_SPEED * (p.t - release), "P%d" % i) for i, p in enumerate(ps)]
+        kids = [piece_node(p, p.meet_angle - TURN_SPEED * (p.t - release), "P%d" % i) for i, p in enumerate(ps)]
         boxes.append(node("Box%d" % b, [comp("BoxTimer", Num_StartTime=wait)], kids, active=False))
     return node(name, [comp("BoxControl", OBJ_BoxCroup=[b["name"] for b in boxes])], boxes)
 
@@ -321,8 +359,9 @@ def _designs():
     # 01: half the road closed, side after side.
     d.append([block(0.0, L, 0.0), block(1.3, 0.0, R), coin(1.3, -1.2), block(2.6, L, 0.0),
               coin(2.6, 1.2), block(3.9, 0.0, R), block(5.2, L, 0.0)])
-    # 02: the first hop: a pad across the road lifts the ball over a wall.
-    d.append([coin(0.0, -1.0), coin(0.0, 1.0), pad(0.6), wall(1.05), coin(1.05, 0.0),
+    # 02: the first hop: a pad in the middle of the road lifts the ball over a wall, past a coin
+    # up in the air.
+    d.append([coin(0.0, -1.0), coin(0.0, 1.0), pad(0.6), wall(1.05), air_coin(1.05, 0.0),
               block(0.6 + HOP_QUIET, L, -0.2), block(0.6 + HOP_QUIET + 1.3, 0.2, R)])
     # 03: big towers at the sides shrink as they come.
     d.append([tower(0.0, 1.2), coin(0.0, -1.2), tower(1.4, -1.2), coin(1.4, 1.2), tower(2.8, 1.2),
@@ -335,9 +374,9 @@ def _designs():
               block(1.4, L, 0.0), block(2.7, L, -0.95, depth=0.4), block(2.7, 0.95, R, depth=0.4),
               block(4.0, 0.0, R)])
     # 06: a pad on one side only; the wall behind it must be jumped.
-    d.append([block(0.0, 0.0, R), pad(0.45, L, 0.0), wall(0.9), coin(0.9, -0.9),
+    d.append([block(0.0, 0.0, R), pad(0.45, L, 0.0), wall(0.9), air_coin(0.9, -0.5),
               block(0.45 + HOP_QUIET, L, 0.0), pad(0.45 + HOP_QUIET + 0.5, 0.0, R),
-              wall(0.45 + HOP_QUIET + 0.95), coin(0.45 + HOP_QUIET + 0.95, 0.9)])
+              wall(0.45 + HOP_QUIET + 0.95), air_coin(0.45 + HOP_QUIET + 0.95, 0.5)])
     # 07: a quicker slalom.
     d.append([block(0.0, L, 0.0), block(0.75, 0.0, R), block(1.5, L, 0.0), block(2.25, 0.0, R),
               block(3.0, L, 0.0), coin(3.4, -1.2), block(3.75, 0.0, R)])
@@ -350,7 +389,7 @@ def _designs():
               coin(3.3, 1.2)])
     # 10: hops between gates: the pad on the right is the only way over the first wall, and
     # the ball lands where it took off, to find the middle of a gate soon after.
-    d.append([block(0.0, L, 0.0), pad(0.0, 0.0, R), wall(0.45), coin(0.45, 0.9),
+    d.append([block(0.0, L, 0.0), pad(0.0, 0.0, R), wall(0.45), air_coin(0.45, 0.5),
               block(HOP_QUIET, L, -0.95, depth=0.4), block(HOP_QUIET, 0.95, R, depth=0.4),
               tower(HOP_QUIET + 1.1, 1.2), block(HOP_QUIET + 1.8, L, -0.3),
               block(HOP_QUIET + 2.6, 0.0, R), pad(HOP_QUIET + 2.6, L, 0.0), wall(HOP_QUIET + 3.05)])
