@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <fmt/format.h>
@@ -121,8 +120,13 @@ bool ReadFile(const std::string& path, Bytes& out, std::string& error) {
     error = fmt::format("cannot open '{}': {}", path, std::strerror(errno));
     return false;
   }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  // One read of the whole file (a character at a time was a tenth of a launch).
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  out.resize(size > 0 ? static_cast<size_t>(size) : 0);
+  if (size > 0) in.read(reinterpret_cast<char*>(out.data()), size);
+  if (in.bad() || size < 0 || in.gcount() != size) {
     error = fmt::format("cannot read '{}'", path);
     return false;
   }

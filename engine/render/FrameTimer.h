@@ -2,7 +2,7 @@
 // Private to engine/render: frame times for the benchmarks. Rules: on only when
 // SPINDREL_FRAME_TIMES is set (and not "0") at Init; then each Present finishes the frame
 // (glFinish: the rasteriser works behind the calls) and logs one line with the draw's wall and
-// CPU time and the frame's counts. bench/menu_bench.sh reads those lines; keep their wording.
+// CPU time and the frame's counts. bench/draw_bench.sh reads those lines; keep their wording.
 #include <chrono>
 #include <cstdint>
 

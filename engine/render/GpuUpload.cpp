@@ -2,6 +2,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "engine/render/GpuGraveyard.h"
@@ -37,6 +38,31 @@ void UploadMesh(const Mesh& m) {
   m.gpuGeneration = g_generation;
 }
 
+std::vector<uint8_t> HalveRgba(const uint8_t* src, int w, int h, int& hw, int& hh) {
+  hw = std::max(1, w / 2);
+  hh = std::max(1, h / 2);
+  std::vector<uint8_t> out(static_cast<size_t>(hw) * hh * 4);
+  for (int y = 0; y < hh; ++y) {
+    // An odd height's last row goes with the row before it (so no source row is lost).
+    const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+    const int y2 = (y == hh - 1 && h > 1 && h % 2 == 1) ? h - 1 : y1;
+    for (int x = 0; x < hw; ++x) {
+      const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+      const int x2 = (x == hw - 1 && w > 1 && w % 2 == 1) ? w - 1 : x1;
+      const int xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+      const int nx = x2 != x1 ? 3 : 2, ny = y2 != y1 ? 3 : 2;
+      for (int c = 0; c < 4; ++c) {
+        int sum = 0;
+        for (int j = 0; j < ny; ++j)
+          for (int i = 0; i < nx; ++i) sum += src[(static_cast<size_t>(ys[j]) * w + xs[i]) * 4 + c];
+        const int n = nx * ny;
+        out[(static_cast<size_t>(y) * hw + x) * 4 + c] = static_cast<uint8_t>((sum + n / 2) / n);
+      }
+    }
+  }
+  return out;
+}
+
 uint32_t MakeGlTexture(int w, int h, const uint8_t* rgba, bool repeat, bool smooth) {
   GLuint id = 0;
   glGenTextures(1, &id);
@@ -47,7 +73,19 @@ uint32_t MakeGlTexture(int w, int h, const uint8_t* rgba, bool repeat, bool smoo
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   if (smooth) {
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // The levels are made here, not by glGenerateMipmap: software GL compiles a pass per
+    // texture for it, most of a launch's CPU.
+    std::vector<uint8_t> level;
+    const uint8_t* px = rgba;
+    for (int lw = w, lh = h, i = 1; lw > 1 || lh > 1; ++i) {
+      int nw = 0, nh = 0;
+      std::vector<uint8_t> next = HalveRgba(px, lw, lh, nw, nh);
+      level.swap(next);
+      px = level.data();
+      lw = nw;
+      lh = nh;
+      glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   } else {

@@ -4,6 +4,7 @@
 // stamped with its generation (a new Init starts a new one, so ids from an old context are
 // never reused); a file texture's decoded pixels are dropped once the GPU has them.
 #include <cstdint>
+#include <vector>
 
 namespace eng {
 class Mesh;
@@ -18,7 +19,12 @@ void NewGpuGeneration();
 void UploadMesh(const Mesh& mesh);
 /// The texture's GL id, uploaded on first use; 0 when its pixels are gone.
 uint32_t TextureId(const Texture& texture);
-/// A GL texture of RGBA8 pixels (rows bottom-up); smooth: linear with mipmaps, else nearest.
+/// The next mipmap level of RGBA8 pixels: each texel the rounded mean of the 2 x 2 texels it
+/// covers (the last row or column of an odd size folds into its neighbour), width and height
+/// halved (rounded down, at least 1). Plain CPU work: software GL would compile a pass per texture.
+std::vector<uint8_t> HalveRgba(const uint8_t* rgba, int width, int height, int& halfWidth, int& halfHeight);
+/// A GL texture of RGBA8 pixels (rows bottom-up); smooth: linear with mipmaps made by
+/// HalveRgba, else nearest.
 uint32_t MakeGlTexture(int width, int height, const uint8_t* rgba, bool repeat, bool smooth);
 /// Deletes the GL textures of textures that died, when they belong to this context.
 void BuryDeadTextures();

@@ -23,6 +23,8 @@ bool RenderTarget::Init(int width, int height) {
 bool RenderTarget::Resize(int width, int height) { return Make(width, height); }
 
 void RenderTarget::Shutdown() {
+  if (lastFrame_) glDeleteSync(static_cast<GLsync>(lastFrame_));
+  lastFrame_ = nullptr;
   Free();
   directSize_ = glm::ivec2(0);
 }
@@ -127,7 +129,21 @@ void RenderTarget::Present(glm::ivec2 drawableSize, glm::ivec4 viewport) {
   // fills it one to one.
   const bool fills = defaultHasDepth_ && viewport == glm::ivec4(0, 0, width_, height_) &&
                      drawableSize == glm::ivec2(width_, height_);
-  directSize_ = fills ? drawableSize : glm::ivec2(0);
+  const glm::ivec2 direct = fills ? drawableSize : glm::ivec2(0);
+  if (direct != directSize_ || !presentedOnce_) {
+    if (fills) log::Info("renderer: frames are drawn straight into the {}x{} window", width_, height_);
+    else
+      log::Info("renderer: frames are copied into the window ({}x{} into {}x{} of {}x{}{})", width_, height_, viewport.z,
+                viewport.w, drawableSize.x, drawableSize.y, defaultHasDepth_ ? "" : ", which has no depth buffer");
+  }
+  presentedOnce_ = true;
+  directSize_ = direct;
+  // One frame in flight: wait for the one before this (a second at most, for a stuck driver).
+  if (lastFrame_) {
+    glClientWaitSync(static_cast<GLsync>(lastFrame_), GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000ull);
+    glDeleteSync(static_cast<GLsync>(lastFrame_));
+  }
+  lastFrame_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 }  // namespace eng::render_detail

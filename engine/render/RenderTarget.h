@@ -3,7 +3,8 @@
 // drawn into the off-screen target of the render resolution, or straight into the window's
 // default framebuffer when that has a depth buffer of its own (the off-screen surface has one,
 // a visible window does not) and the last Present filled it one to one: that saves a copy a
-// frame. Read-back reads the last frame wherever it was drawn. Needs the GL context current.
+// frame. Read-back reads the last frame wherever it was drawn. One frame in flight at most.
+// Needs the GL context current.
 #include <cstdint>
 #include <vector>
 
@@ -31,7 +32,9 @@ class RenderTarget {
   /// The last frame's pixels, RGBA8, top row first, alpha forced opaque.
   bool ReadPixels(std::vector<uint8_t>& rgba) const;
   /// Shows the frame in the default framebuffer inside viewport (bottom-left origin), black
-  /// bars around it; nothing to copy for a frame drawn straight into it.
+  /// bars around it; nothing to copy for a frame drawn straight into it. Then waits until the
+  /// frame before it is drawn: at most one frame is in flight, so a run that is not paced by a
+  /// display (off-screen) keeps no queue of frames and their memory.
   void Present(glm::ivec2 drawableSize, glm::ivec4 viewport);
 
  private:
@@ -44,6 +47,8 @@ class RenderTarget {
   uint32_t drawFbo_ = 0;  // this frame's framebuffer: fbo_, or 0 (the default one)
   bool defaultHasDepth_ = false;
   glm::ivec2 directSize_{0};  // drawable size the last Present filled one to one, else 0 x 0
+  bool presentedOnce_ = false;
+  void* lastFrame_ = nullptr;  // the fence after the last presented frame (a GLsync)
 };
 
 }  // namespace eng::render_detail

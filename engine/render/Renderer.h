@@ -12,7 +12,7 @@
 //   renderer.Present(drawable, viewport);  // target -> window's framebuffer; then swap
 //
 // SPINDREL_FRAME_TIMES=1 in the environment: each Present finishes the frame (glFinish) and
-// logs its draw time (bench/menu_bench.sh reads those lines).
+// logs its draw time (bench/draw_bench.sh reads those lines).
 //
 // Everything here needs the window's GL context current on the calling (main) thread.
 // Headless runs create no Renderer; the components it draws are plain data without it.

@@ -18,6 +18,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/sdl/Window.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GpuUpload.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
@@ -112,6 +113,42 @@ TEST(Mesh, CylinderRoadUvsRunAcrossAndAround) {
       EXPECT_LT(v.normal.y * v.position.y + v.normal.z * v.position.z, 0.0f);
     }
   EXPECT_EQ(inner, 18);
+}
+
+// Mipmap levels made on the CPU: every source texel counts once (an odd size's last row and
+// column fold into their neighbours), the mean is rounded, and halving stops at 1 x 1.
+TEST(Mipmaps, HalvingAveragesEveryTexelAndStopsAtOne) {
+  struct Case {
+    int w, h, halfW, halfH;
+  };
+  for (const Case c : {Case{4, 4, 2, 2}, Case{3, 5, 1, 2}, Case{1, 7, 1, 3}, Case{2, 1, 1, 1}, Case{1, 1, 1, 1}}) {
+    // Red counts the texels (1 each), green marks the last column, blue the last row.
+    std::vector<uint8_t> px(static_cast<size_t>(c.w) * c.h * 4, 0);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        uint8_t* p = &px[(static_cast<size_t>(y) * c.w + x) * 4];
+        p[0] = 90;
+        p[1] = x == c.w - 1 ? 240 : 0;
+        p[2] = y == c.h - 1 ? 240 : 0;
+        p[3] = static_cast<uint8_t>(x + y);
+      }
+    int hw = 0, hh = 0;
+    const auto half = eng::render_detail::HalveRgba(px.data(), c.w, c.h, hw, hh);
+    ASSERT_EQ(hw, c.halfW) << c.w << "x" << c.h;
+    ASSERT_EQ(hh, c.halfH) << c.w << "x" << c.h;
+    ASSERT_EQ(half.size(), static_cast<size_t>(hw) * hh * 4);
+    for (size_t i = 0; i < half.size(); i += 4) EXPECT_EQ(half[i], 90) << "a flat colour stays flat";
+    // The last column and row reach the last texel of the level (nothing is dropped).
+    const uint8_t* last = &half[half.size() - 4];
+    EXPECT_GT(last[1], 0) << c.w << "x" << c.h;
+    EXPECT_GT(last[2], 0) << c.w << "x" << c.h;
+  }
+  // Rounded mean: (0 + 1 + 1 + 1) / 4 = 0.75 -> 1; (0 + 0 + 0 + 255) / 4 = 63.75 -> 64.
+  const std::vector<uint8_t> quad = {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 255, 0, 0};
+  int hw = 0, hh = 0;
+  const auto one = eng::render_detail::HalveRgba(quad.data(), 2, 2, hw, hh);
+  EXPECT_EQ(one[0], 1);
+  EXPECT_EQ(one[1], 64);
 }
 
 TEST(Mesh, BuiltinSharesOneMeshPerShapeAndParameters) {

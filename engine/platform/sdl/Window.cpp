@@ -127,10 +127,9 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  // A window only receives the picture from the renderer's target, so it needs no depth. The
-  // off-screen surface gets one: it is never scaled and keeps its pixels after a swap, so the
-  // renderer draws the scene straight into it and saves a full-screen copy a frame.
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, options.offscreen ? 24 : 0);
+  // A depth buffer of its own lets the renderer draw the scene straight into the window (or the
+  // off-screen surface) while the picture fills it one to one: no full-screen copy a frame.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
   int width = options.width, height = options.height;
   if (width <= 0 || height <= 0) {
@@ -140,7 +139,9 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
       width = 720;
       height = 1280;
     } else {
-      height = std::max(160, static_cast<int>(std::lround(usable.h * options.heightFraction)));
+      height = static_cast<int>(std::lround(usable.h * options.heightFraction));
+      if (options.maxFittedHeight > 0) height = std::min(height, options.maxFittedHeight);
+      height = std::max(160, height);
       width = std::max(90, static_cast<int>(std::lround(height * options.aspect)));
     }
   }

@@ -25,8 +25,11 @@ struct WindowOptions {
   int height = 0;
   /// Width / height of a fitted window (9:16 portrait).
   float aspect = 9.0f / 16.0f;
-  /// Share of the desktop's usable height a fitted window takes.
+  /// Share of the desktop's usable height a fitted window takes, at most maxFittedHeight.
   float heightFraction = 0.85f;
+  /// Tallest fitted window: the game's render height, so that a window the player has not
+  /// resized shows the picture one to one (no scaled copy a frame).
+  int maxFittedHeight = 1280;
   /// Swap on the display's vertical blank where the driver allows it (never off-screen).
   bool vsync = true;
   /// Start in desktop full screen.
