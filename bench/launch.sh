@@ -1,14 +1,61 @@
 #!/usr/bin/env bash
-# Launch to first drawn frame, off-screen with two rendering threads: the median of several
-# launches, each on a fresh data folder. Usage: bench/launch.sh [SPINDREL] [LAUNCHES]
+# Launch to first drawn frame, off-screen and in a window under Xvfb, on two pinned cores with
+# two rasteriser threads: the median of several launches of each, every launch on a fresh data
+# folder. Each launch is timed from just before the exec (dynamic linking included) to the log
+# line of the first drawn frame; the game's own figure (from main) is printed beside it.
+#
+#   bench/launch.sh [SPINDREL] [LAUNCHES]     defaults: build/release/spindrel 9
+#   LAUNCH_BENCH_CORES=2,3 picks the cores (0,1).
 set -euo pipefail
+cores="${LAUNCH_BENCH_CORES:-0,1}"
+
+# One launch: prints "<ms from exec> <ms from main>". $1: offscreen|window
+launch() {
+  local data; data="$(mktemp -d -p "$work")"
+  local t0; t0=$(date +%s%N)
+  if [ "$1" = offscreen ]; then
+    LP_NUM_THREADS=2 taskset -c "$cores" "$exe" --offscreen --data-dir "$data" --frames 1 >/dev/null 2>&1
+  else
+    # The window stays up until the first frame is logged, then the game is stopped.
+    LP_NUM_THREADS=2 taskset -c "$cores" "$exe" --data-dir "$data" >/dev/null 2>&1 &
+    local pid=$!
+    for _ in $(seq 1 200); do
+      grep -q "first frame drawn" "$data/spindrel.log" 2>/dev/null && break
+      sleep 0.02
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  local line; line="$(grep -m1 "first frame drawn" "$data/spindrel.log")"
+  # The log's time of day, to the millisecond, against the exec's.
+  local hms; hms="$(echo "$line" | sed 's/^\[\([0-9:.]*\)\].*/\1/')"
+  local day; day="$(date -d "@$((t0 / 1000000000))" +%F)"
+  local logged; logged=$(date -d "$day $hms" +%s%N)
+  echo "$(( (logged - t0) / 1000000 )) $(echo "$line" | grep -o 'drawn [0-9.]*' | grep -o '[0-9.]*')"
+}
+
+# Inside the X server: launch.sh --window-launches SPINDREL LAUNCHES WORK
+if [ "${1:-}" = --window-launches ]; then
+  exe="$2"; work="$4"
+  for _ in $(seq 1 "$3"); do launch window; done
+  exit 0
+fi
+
 exe="${1:-build/release/spindrel}"
 runs="${2:-9}"
-times=()
-for i in $(seq 1 "$runs"); do
-  data="$(mktemp -d)"
-  LP_NUM_THREADS=2 "$exe" --offscreen --data-dir "$data" --frames 1 2>/dev/null
-  times+=("$(grep -o 'first frame drawn [0-9.]* ms' "$data/spindrel.log" | grep -o '[0-9.]*' | head -1)")
-  rm -rf "$data"
-done
-printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { printf "launch to first drawn frame over %d launches: median %.1f ms, min %.1f ms, max %.1f ms\n", NR, v[int((NR + 1) / 2)], v[1], v[NR] }'
+command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (tools/setup.sh installs it)"; exit 1; }
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+median() { sort -n | awk '{ v[NR] = $1 } END { printf "median %6.1f ms  min %6.1f ms  max %6.1f ms", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
+
+: > "$work/offscreen.txt"
+for _ in $(seq 1 "$runs"); do launch offscreen >> "$work/offscreen.txt"; done
+xvfb-run -a -s "-screen 0 1080x1920x24" "$0" --window-launches "$exe" "$runs" "$work" > "$work/window.txt"
+
+printf 'launch to first drawn frame, %d launches each, cores %s (load %s)\n' "$runs" "$cores" "$(cut -d' ' -f1 /proc/loadavg)"
+printf '  off-screen  from exec %s   (from main: %s)\n' "$(cut -d' ' -f1 "$work/offscreen.txt" | median)" \
+  "$(cut -d' ' -f2 "$work/offscreen.txt" | median)"
+printf '  window      from exec %s   (from main: %s)\n' "$(cut -d' ' -f1 "$work/window.txt" | median)" \
+  "$(cut -d' ' -f2 "$work/window.txt" | median)"
+echo "goal: median under 150 ms, off-screen and in a window"
