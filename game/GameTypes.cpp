@@ -4,6 +4,7 @@
 #include "game/GameMnger.h"
 #include "field/FieldTypes.h"
 #include "game/SceneMoveLogo.h"
+#include "presentation/PresentationTypes.h"
 #include "presentation/ScreenEdgeMarker.h"
 #include "progression/SkinSelect.h"
 
@@ -13,4 +14,5 @@ void RegisterGameTypes() {
   eng::RegisterType<ScreenEdgeMarker>();
   eng::RegisterType<SkinSelect>();
   RegisterFieldTypes();
+  RegisterPresentationTypes();
 }

@@ -6,6 +6,7 @@
 #include "engine/render/Sky.h"
 #include "game/GameConfig.h"
 #include "game/GameTypes.h"
+#include "presentation/PresentationTypes.h"
 #include "save/IntegrityConfig.h"
 #include "save/SavedValues.h"
 
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
   hooks.scenarioRoot = [](const std::string& expr) -> std::optional<eng::Value> {
     if (expr.rfind("sky.", 0) != 0) return std::nullopt;
     return eng::Value{eng::Sky::GetColor(expr.substr(4))};
+  };
+  hooks.sceneBuilt = [](eng::Scene& scene, bool frameRateOverlay) {
+    if (frameRateOverlay) AddFrameRateOverlay(scene);
   };
   return eng::RunApp(argc, argv, hooks);
 }

@@ -58,6 +58,7 @@ struct Options {
   long frames = -1;
   std::string screenshot;
   std::vector<std::string> outside;  // NAME=VALUE settings of the outside-service stand-ins
+  bool fps = false;
 };
 
 std::string DefaultDataDir() {
@@ -242,6 +243,7 @@ class Runner {
       }
       fatal_ = true;
     }
+    if (hooks_.sceneBuilt) hooks_.sceneBuilt(*scene, opt_.fps);
     frontEnd_->SceneLoaded(*scene);
   }
 
@@ -373,6 +375,7 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
   cli.add_option("--screenshot", opt.screenshot, "write the last frame to this PNG file at exit (needs drawing)");
   cli.add_option("--outside", opt.outside,
                  "behaviour of a local outside service, NAME=VALUE (e.g. ads.mode=skip, games.signin=refuse); repeatable");
+  cli.add_flag("--fps", opt.fps, "show the frame-rate overlay over the play scene");
   cli.set_version_flag("--version", std::string("spindrel ") + SPINDREL_VERSION);
   try {
     cli.parse(argc, argv);

@@ -11,6 +11,7 @@
 namespace eng {
 
 class Prefs;
+class Scene;
 
 struct GameHooks {
   /// Registers the game's component types (before any scene is compiled).
@@ -24,6 +25,8 @@ struct GameHooks {
   std::function<void(const std::string&, int)> writeSaved;
   /// Extra scenario expression roots of the game (nullopt when not the game's).
   std::function<std::optional<Value>(const std::string&)> scenarioRoot;
+  /// A scene was built, before its first frame; frameRateOverlay is the --fps switch.
+  std::function<void(Scene&, bool frameRateOverlay)> sceneBuilt;
 };
 
 /// Runs the game; returns the process exit status (0 ok, 1 a scenario expectation failed,

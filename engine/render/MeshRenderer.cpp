@@ -15,6 +15,10 @@ void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& b) {
   b.Field("innerRadius", &MeshRenderer::innerRadius);
   b.Field("caps", &MeshRenderer::caps);
   b.Field("material", &MeshRenderer::material);
+  // Read-only: the texture offset of what is drawn (scenarios read a scrolling texture).
+  b.Property<glm::vec2>(
+      "textureOffset",
+      [](const MeshRenderer& r) { return r.DrawnMaterial() ? r.DrawnMaterial()->offset : glm::vec2(0.0f); }, {});
 }
 
 void MeshRenderer::OnEnable() { LiveList<MeshRenderer>::Add(this); }

@@ -2,15 +2,15 @@
 # Renders a scenario off-screen and compares every PNG it writes with the reference of the same
 # name in tests/screens/reference, with a tolerance (software GL on another machine may differ
 # in a few edge pixels). SPINDREL_UPDATE_REFERENCE=1 writes the references instead.
-# Usage: run_screens.sh SPINDREL SCENARIO
+# Usage: run_screens.sh SPINDREL SCENARIO [GAME OPTIONS...]
 set -euo pipefail
-exe="$1"; scn="$2"
+exe="$1"; scn="$2"; shift 2
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data" "$work/shots"
 exe="$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")"; scn="$(cd "$(dirname "$scn")" && pwd)/$(basename "$scn")"
-( cd "$work/shots" && LP_NUM_THREADS=1 "$exe" --offscreen --seed 1 --data-dir "$work/data" --scenario "$scn" ) \
+( cd "$work/shots" && LP_NUM_THREADS=1 "$exe" --offscreen --seed 1 --data-dir "$work/data" --scenario "$scn" "$@" ) \
   || { echo "the scenario failed"; exit 1; }
 status=0
 for shot in "$work"/shots/*.png; do

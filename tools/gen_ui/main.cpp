@@ -1,5 +1,7 @@
 // Makes the menu shapes and the few icons the texture generator does not: rounded pill and
-// panel, a circle, and the exit, tap and crown icons. White on transparent, anti-aliased from
+// panel, a circle, the exit, tap and crown icons, the icons that stand in for words on the
+// menus (close, rate, more games, video, home, the tap guide's arrow) and the drifting
+// cloud band of the sky. White on transparent, anti-aliased from
 // signed distances, so the UI tints them. Usage: gen_ui OUTPUT_FOLDER
 #include <algorithm>
 #include <cmath>
@@ -82,6 +84,55 @@ int main(int argc, char** argv) {
     for (float cx : {24.0f, 64.0f, 104.0f}) spikes = std::min(spikes, Segment(x, y, cx, 36, cx + (64 - cx) * 0.35f, 84, 8));
     const float gems = std::min({Circle(x, y, 24, 32, 8), Circle(x, y, 64, 28, 9), Circle(x, y, 104, 32, 8)});
     return std::min({band, spikes, gems});
+  });
+  // Close: a cross.
+  ok &= Write(out, "icon_close.png", 128, 128, [](float x, float y) {
+    return std::min(Segment(x, y, 34, 34, 94, 94, 10), Segment(x, y, 94, 34, 34, 94, 10));
+  });
+  // Rate: a five-pointed star (y grows downwards in the picture).
+  ok &= Write(out, "icon_star.png", 128, 128, [](float x, float y) {
+    const float a = std::atan2(x - 64.0f, 68.0f - y);  // 0 straight up
+    const float r = std::hypot(x - 64.0f, y - 68.0f);
+    const float sector = 2.0f * 3.14159265f / 5.0f;
+    const float k = std::abs(std::fmod(a + 10.0f * sector + sector / 2.0f, sector) - sector / 2.0f) / (sector / 2.0f);
+    const float edge = 24.0f + (54.0f - 24.0f) * (1.0f - k) * (1.0f - k);
+    return r - edge;
+  });
+  // More games: four rounded tiles.
+  ok &= Write(out, "icon_more.png", 128, 128, [](float x, float y) {
+    float d = 1e9f;
+    for (float cx : {40.0f, 88.0f})
+      for (float cy : {40.0f, 88.0f}) d = std::min(d, RoundedBox(x, y, cx, cy, 20, 20, 7));
+    return d;
+  });
+  // Video: a film camera body with its lens wedge.
+  ok &= Write(out, "icon_video.png", 128, 128, [](float x, float y) {
+    const float body = RoundedBox(x, y, 54, 64, 38, 28, 8);
+    const float wedge = std::max({x - 118.0f, 92.0f - x, std::abs(y - 64.0f) - (x - 92.0f) * 0.9f - 6.0f});
+    const float hole = std::max(42.0f - x, std::abs(y - 64.0f) - (70.0f - x) * 0.6f);  // a play mark cut out
+    return std::max(std::min(body, wedge), -hole);
+  });
+  // Home: a roof over a house with a door.
+  ok &= Write(out, "icon_home.png", 128, 128, [](float x, float y) {
+    const float roof = std::min(Segment(x, y, 20, 62, 64, 22, 9), Segment(x, y, 64, 22, 108, 62, 9));
+    const float walls = RoundedBox(x, y, 64, 82, 32, 26, 4);
+    const float door = RoundedBox(x, y, 64, 94, 10, 16, 3);
+    return std::min(roof, std::max(walls, -door));
+  });
+  // The tap guide's arrow, pointing right; the guide flips it to show the ball turning.
+  ok &= Write(out, "icon_arrow.png", 128, 128, [](float x, float y) {
+    const float shaft = Segment(x, y, 20, 64, 96, 64, 9);
+    const float head = std::min(Segment(x, y, 104, 64, 74, 34, 9), Segment(x, y, 104, 64, 74, 94, 9));
+    return std::min(shaft, head);
+  });
+  // A band of soft clouds that tiles left to right (the sky's drifting decoration).
+  ok &= Write(out, "cloud_band.png", 512, 128, [](float x, float y) {
+    float d = 1e9f;
+    const float puffs[][3] = {{40, 80, 30}, {80, 66, 36}, {124, 84, 26}, {250, 74, 32}, {292, 60, 40},
+                              {338, 80, 28}, {430, 86, 22}, {462, 72, 30}, {498, 86, 20}};
+    for (const auto& p : puffs)
+      for (float wrap : {-512.0f, 0.0f, 512.0f}) d = std::min(d, Circle(x, y, p[0] + wrap, p[1], p[2]));
+    return std::max(d, y - 100.0f);  // flat bottoms
   });
   return ok ? 0 : 1;
 }

@@ -9,6 +9,7 @@ from scene import node, comp, write  # noqa: E402
 import play_ui  # noqa: E402
 import play_field  # noqa: E402
 import play_prog  # noqa: E402
+import play_decor  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
@@ -60,7 +61,7 @@ def main():
     scene = {
         "name": "Play",
         "templates": templates,
-        "objects": [main_camera(templates), sun()] + play_field.field_objects() + [play_ui.canvas()],
+        "objects": [main_camera(templates), sun()] + play_field.field_objects() + play_decor.objects() + [play_ui.canvas()],
     }
     dress_drum(scene["objects"], "materials/track_00.json")
     play_prog.dress_ball(scene["objects"])

@@ -218,10 +218,13 @@ def track_menu():
     browse arrows at the sides, select and random at the bottom, each with its mark."""
     upper = ui("UpperTrackUi", anchor=(0.5, 1), size=(720, 260), pos=(0, -110), pivot=(0.5, 1), children=[
         ui("Card", anchor=(0.5, 1), size=(420, 236), pivot=(0.5, 1), components=[image(PANEL, "textures/ui_panel.png")], children=[
-            ui("Caption", anchor=(0.5, 1), size=(400, 44), pos=(0, -16), pivot=(0.5, 1), components=[text("TRACK", 32, SOFT, bold=True)]),
+            ui("Caption", anchor=(0.5, 1), size=(400, 44), pos=(0, -16), pivot=(0.5, 1), components=[text("ROAD", 32, SOFT, bold=True)]),
             ui("Number", anchor=(0.5, 0.5), size=(400, 110), pos=(0, 0), components=[text("1", 100, WHITE, bold=True)]),
             ui("Count", anchor=(0.5, 0), size=(400, 40), pos=(0, 14), pivot=(0.5, 0), components=[text("20/20", 28, ACCENT, bold=True)]),
         ]),
+        # What the cylinder and the sky show is a preview until the track is selected.
+        ui("Preview", anchor=(0.5, 0), size=(240, 50), pos=(0, -6), pivot=(0.5, 0.5), components=[image(ACCENT, "textures/ui_pill.png")],
+           children=[ui("Text", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[text("PREVIEW", 28, DARK, bold=True)])]),
     ])
     return ui("TrackMenu", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), active=False, children=[
         upper,
@@ -233,7 +236,7 @@ def track_menu():
                       [mark("TrackRandomIMG", False)]),
         ui("CloseBtn", anchor=(0.5, 0), size=(300, 96), pos=(0, 150), pivot=(0.5, 0),
            components=[image(ACCENT, "textures/ui_pill.png"), button(GM, "TrackMenuClose")],
-           children=[ui("Label", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[text("CLOSE", 40, DARK, bold=True)])]),
+           children=[ui("Icon", size=(60, 60), components=[image(DARK, "textures/icon_close.png")])]),
     ])
 
 
@@ -273,7 +276,7 @@ def skin_menu():
         ui("SkinSelect", size=(CELL + 4, CELL + 4), pos=slot_pos(0), components=[image(ACCENT, "textures/ring.png")]),
     ])
     upper = ui("UpperSkinUi", anchor=(0.5, 1), size=(720, 260), pos=(0, 0), pivot=(0.5, 1), children=[
-        ui("Title", anchor=(0.5, 1), size=(400, 80), pos=(-120, -120), pivot=(0.5, 1), components=[text("BALLS", 60, WHITE, bold=True)]),
+        ui("Title", anchor=(0.5, 1), size=(400, 80), pos=(-120, -120), pivot=(0.5, 1), components=[text("SKINS", 60, WHITE, bold=True)]),
         ui("Count", anchor=(0.5, 1), size=(200, 50), pos=(150, -136), pivot=(0.5, 1), components=[image(PANEL, "textures/ui_pill.png")],
            children=[ui("Text", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[text("", 30, ACCENT, bold=True)])]),
     ])
@@ -282,7 +285,7 @@ def skin_menu():
         upper, grid,
         ui("CloseBtn", anchor=(0.5, 0), size=(300, 96), pos=(0, 70), pivot=(0.5, 0),
            components=[image(ACCENT, "textures/ui_pill.png"), button(GM, "SkinMenuClose")],
-           children=[ui("Label", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[text("CLOSE", 40, DARK, bold=True)])]),
+           children=[ui("Icon", size=(60, 60), components=[image(DARK, "textures/icon_close.png")])]),
     ])
 
 

@@ -1,5 +1,10 @@
 """The play scene's user interface: header, main menu, game-over and continue offer, option
-and exit menus, skin and track menus. Reference canvas 720 x 1280."""
+and exit menus, skin and track menus. Reference canvas 720 x 1280.
+
+Texts: the few that the Korean table names are words (English here, Korean on a Korean
+system, see localizer()); everything else is an icon, a number or a short word ("LV", "BEST"),
+so a Korean screen never looks half translated. Decorations (the motion components) are added in
+their own section at the end."""
 from scene import node, comp, ui, text, image, button
 import play_prog
 
@@ -14,6 +19,12 @@ SOFT = "#DDE6F7"
 
 def pill(name, label, op, anchor=(0.5, 0.5), size=(300, 96), pos=(0, 0), color=ACCENT,
          label_color=DARK, label_size=40, active=True, icon=None, extra=None):
+    """A pill button with a text label, or with only an icon when label is None."""
+    if label is None:
+        s = size[1] * 0.62
+        comps = [image(color, "textures/ui_pill.png"), button(GM, op, **(extra or {}))]
+        return ui(name, anchor, size, pos, components=comps, active=active,
+                  children=[ui("Icon", size=(s, s), components=[image(label_color, icon)])])
     kids = [ui("Label", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0),
                components=[text(label, label_size, label_color, bold=True)])]
     if icon:  # an icon at the left, the label beside it
@@ -40,7 +51,7 @@ def header():
 def coins():
     return ui("Coins", anchor=(1, 1), size=(220, 70), pos=(-24, -24), pivot=(1, 1), children=[
         ui("Back", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[image("#00000055", "textures/ui_pill.png")]),
-        ui("Icon", anchor=(0, 0.5), size=(56, 56), pos=(10, 0), pivot=(0, 0.5),
+        ui("Icon", anchor=(0, 0.5), size=(56, 56), pos=(38, 0), pivot=(0.5, 0.5),  # spins about its centre
            components=[image(WHITE, "textures/coin.png")]),
         ui("Count", anchor=(1, 0.5), size=(140, 60), pos=(-16, 0), pivot=(1, 0.5),
            components=[text("0", 40, WHITE, align="MiddleRight", bold=True)]),
@@ -51,12 +62,11 @@ def main_menu():
     upper = ui("UpperMainUi", anchor=(0.5, 1), size=(720, 480), pos=(0, 0), pivot=(0.5, 1),
                children=[play_prog.level_row()])
     title = ui("TitleText", anchor=(0.5, 0.5), size=(680, 260), pos=(0, 330), active=False, children=[
-        ui("Title", anchor=(0.5, 1), size=(680, 160), pivot=(0.5, 1), components=[text("SPINDREL", 118, WHITE, bold=True)]),
-        ui("Tagline", anchor=(0.5, 0), size=(680, 60), pivot=(0.5, 0), components=[text("tap · bounce · survive", 36, SOFT)]),
+        ui("Title", anchor=(0.5, 0.5), size=(680, 160), components=[text("Spindrel", 118, WHITE, bold=True)]),
     ])
     start = ui("StartBtn", anchor=(0.5, 0), size=(420, 130), pos=(0, 330), pivot=(0.5, 0),
                components=[image(ACCENT, "textures/ui_pill.png"), button(GM, "GameStart")], children=[
-        ui("Label", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[text("PLAY", 64, DARK, bold=True)]),
+        ui("Icon", size=(84, 84), components=[image(DARK, "textures/icon_play.png")]),
     ])
     row = ui("Buttons", anchor=(0.5, 0), size=(680, 130), pos=(0, 150), pivot=(0.5, 0), children=[
         round_button("SkinBtn", "SkinMenuOpen", "textures/icon_skins.png", (0.5, 0.5), (-240, 0)),
@@ -68,11 +78,13 @@ def main_menu():
 
 
 def tap_guide():
-    return ui("TapGuide", anchor=(0.5, 0.5), size=(360, 260), pos=(0, -260), active=False, children=[
-        ui("Hand", anchor=(0.5, 1), size=(150, 150), pivot=(0.5, 1), components=[image(WHITE, "textures/icon_tap.png")]),
-        ui("Label", anchor=(0.5, 0), size=(360, 80), pivot=(0.5, 0), components=[image(PANEL, "textures/ui_pill.png")],
-           children=[ui("Text", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0),
-                        components=[text("TAP TO TURN", 40, WHITE, bold=True)])]),
+    # The arrow beside the hand flips (PlayGuide) to show that each tap turns the ball.
+    return ui("TapGuide", anchor=(0.5, 0.5), size=(680, 260), pos=(0, -260), active=False, children=[
+        ui("Hand", anchor=(0.5, 1), size=(150, 150), pos=(-60, 0), pivot=(0.5, 1), components=[image(WHITE, "textures/icon_tap.png")]),
+        ui("Arrow", anchor=(0.5, 1), size=(100, 100), pos=(90, -25), pivot=(0.5, 0.5), components=[image(WHITE, "textures/icon_arrow.png")]),
+        ui("Label", anchor=(0.5, 0), size=(680, 80), pivot=(0.5, 0), components=[image(PANEL, "textures/ui_pill.png")],
+           children=[ui("Text", anchor=(0, 0), anchor_max=(1, 1), size=(-40, 0),
+                        components=[text("Tap the screen to change the ball's direction.", 27, WHITE, bold=True)])]),
     ])
 
 
@@ -81,18 +93,26 @@ def gameover_menu():
         ui("Back", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[image("#FFFFFF33", "textures/ring.png")]),
         ui("CircleSlider", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0),
            components=[image(ACCENT, "textures/ring.png", fillMethod="Radial360", fill=1.0)]),
-        ui("Label", anchor=(0.5, 0.5), size=(240, 80), components=[text("CONTINUE?", 34, WHITE, bold=True)]),
+        ui("Label", anchor=(0.5, 0.5), size=(240, 80), components=[text("CONTINUE", 34, WHITE, bold=True)]),
     ])
     coin_btn = pill("CoinBtn", "20", "Continue_Coin", pos=(0, -110), size=(360, 110), icon="textures/coin.png")
     # The video control belongs to the advertising component, which does not exist yet; it is
-    # shown exactly when the balance is below 20 and covers the coin control then.
-    ad_btn = ui("ContinueAdBtn", anchor=(0.5, 0.5), size=(360, 110), pos=(0, -110), active=False,
-                components=[image("#7C4DFF", "textures/ui_pill.png"), comp("Overlay")], children=[
-        ui("Label", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[text("WATCH VIDEO", 40, WHITE, bold=True)]),
+    # shown exactly when the balance is below 20 and covers the coin control then: a card that
+    # says so, with the video control under its two lines.
+    ad_btn = ui("ContinueAdBtn", anchor=(0.5, 0.5), size=(440, 250), pos=(0, -150), active=False,
+                components=[image(DARK, "textures/ui_panel.png"), comp("Overlay")], children=[
+        ui("Heading", anchor=(0.5, 1), size=(420, 50), pos=(0, -14), pivot=(0.5, 1),
+           components=[text("NOT ENOUGH COINS", 34, ACCENT, bold=True)]),
+        ui("Message", anchor=(0.5, 1), size=(420, 40), pos=(0, -64), pivot=(0.5, 1),
+           components=[text("You do not have enough coins", 27, SOFT)]),
+        ui("Video", anchor=(0.5, 0), size=(300, 100), pos=(0, 20), pivot=(0.5, 0),
+           components=[image("#7C4DFF", "textures/ui_pill.png")], children=[
+            ui("Icon", size=(70, 70), components=[image(WHITE, "textures/icon_video.png")]),
+        ]),
     ])
     cont = ui("ContinueMenu", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), children=[ring, coin_btn, ad_btn])
-    skip = pill("SkipBtn", "SKIP", "Replay", anchor=(0.5, 0), pos=(0, 160), size=(260, 90),
-                color="#FFFFFF", label_size=36, active=False)
+    skip = pill("SkipBtn", None, "Replay", anchor=(0.5, 0), pos=(0, 160), size=(200, 90),
+                color="#FFFFFF", icon="textures/icon_home.png", active=False)
     return ui("GameoverMenu", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), active=False, children=[
         ui("Dim", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[image("#0E183066")]),
         cont, skip,
@@ -120,21 +140,21 @@ def option_menu():
     return ui("OptionMenu", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), active=False, children=[
         ui("Dim", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[image("#0E1830AA"), comp("Overlay")]),
         ui("Panel", size=(600, 760), components=[image(PANEL, "textures/ui_panel.png")], children=[
-            ui("Title", anchor=(0.5, 1), size=(600, 110), pivot=(0.5, 1), components=[text("OPTIONS", 48, WHITE, bold=True)]),
+            ui("Title", anchor=(0.5, 1), size=(72, 72), pos=(0, -24), pivot=(0.5, 1), components=[image(WHITE, "textures/icon_options.png")]),
             toggle("BgmBtn", "OptionBGM", "textures/icon_music_on.png", "textures/icon_music_off.png", (-110, 150)),
             toggle("SfxBtn", "OptionSFX", "textures/icon_sfx_on.png", "textures/icon_sfx_off.png", (110, 150)),
-            pill("ReviewBtn", "RATE US", "GoReview", pos=(0, -40), size=(420, 96), color=WHITE, label_size=36),
-            pill("MoreBtn", "MORE GAMES", "GoCorvella", pos=(0, -160), size=(420, 96), color=WHITE, label_size=36),
-            pill("CloseBtn", "CLOSE", "OptionMenuClose", pos=(0, -290), size=(300, 96)),
+            pill("ReviewBtn", None, "GoReview", pos=(-110, -60), size=(190, 110), color=WHITE, icon="textures/icon_star.png"),
+            pill("MoreBtn", None, "GoCorvella", pos=(110, -60), size=(190, 110), color=WHITE, icon="textures/icon_more.png"),
+            pill("CloseBtn", None, "OptionMenuClose", pos=(0, -250), size=(200, 96), icon="textures/icon_close.png"),
         ]),
     ])
 
 
 def exit_menu():
-    return panel("ExitMenu", "QUIT?", [
-        ui("Question", size=(520, 160), pos=(0, 80), components=[text("Leave the road for now?", 38, SOFT)]),
-        pill("YesBtn", "QUIT", "Exit", pos=(-130, -150), size=(230, 96), color=WHITE, label_size=36),
-        pill("NoBtn", "STAY", "ExitClose", pos=(130, -150), size=(230, 96)),
+    return panel("ExitMenu", "Leave the game", [
+        ui("Icon", size=(120, 120), pos=(0, 40), components=[image(SOFT, "textures/icon_exit.png")]),
+        pill("YesBtn", None, "Exit", pos=(-130, -150), size=(230, 96), color=WHITE, icon="textures/icon_check.png"),
+        pill("NoBtn", None, "ExitClose", pos=(130, -150), size=(230, 96), icon="textures/icon_close.png"),
     ], size=(600, 520))
 
 
@@ -151,10 +171,12 @@ def effects():
 
 
 def canvas():
-    return node("Canvas", [comp("Canvas", referenceWidth=720, referenceHeight=1280)], [
+    c = node("Canvas", [comp("Canvas", referenceWidth=720, referenceHeight=1280), localizer()], [
         header(), coins(), main_menu(), tap_guide(), *effects(), gameover_menu(), skin_menu(), track_menu(),
         option_menu(), exit_menu(),
     ])
+    decorate(c)
+    return c
 
 
 def manager_fields():
@@ -184,3 +206,58 @@ def manager_fields():
         "Rect_StartBtn": f"{c}/MainMenu/StartBtn",
         **play_prog.manager_fields(),
     }
+
+
+# --- Korean texts ---
+# Slot i of each array holds the widget whose meaning the Korean table gives for it; the slots
+# the table leaves out hold nothing (their widgets show numbers or icons in every language).
+
+MAIN_MENU_TEXT = {
+    0: "MainMenu/TitleText/Title",                      # the game's title
+    1: "SkinMenu/UpperSkinUi/Title",                    # skins
+    5: "GameoverMenu/ContinueMenu/ContinueAdBtn/Heading",  # not enough coins
+    6: "TrackMenu/UpperTrackUi/Card/Caption",           # road
+    7: "TrackMenu/SelectBtn/Label",                     # select
+    11: "ExitMenu/Panel/Title",                         # leave the game
+    12: "GameoverMenu/ContinueMenu/ContinueAdBtn/Message",  # you do not have enough coins
+    13: "TrackMenu/UpperTrackUi/Preview/Text",          # preview
+}
+PLAY_MENU_TEXT = {
+    0: "TapGuide/Label/Text",                           # tap the screen to change the ball's direction
+    1: "GameoverMenu/ContinueMenu/Ring/Label",          # continue
+}
+
+
+def localizer():
+    def slots(table, n):
+        return ["Canvas/" + table[i] if i in table else None for i in range(n)]
+    return comp("LocalizingMnger", MainMenuText=slots(MAIN_MENU_TEXT, 14), PlayMenuText=slots(PLAY_MENU_TEXT, 2))
+
+
+# --- Decorations ---
+# Motion components on menu pieces: nothing a player needs to read is covered or moved away.
+
+DECORATIONS = {
+    "MainMenu/StartBtn": [comp("Scale", Num_Scale=0.06, Num_speed=0.7)],           # PLAY pulses
+    "MainMenu/TitleText/Title": [comp("Rotate", OK_PingPong=True, Num_Z=4, Num_speed=1.6)],  # title swings
+    "Coins/Icon": [comp("Rotate", OK_360=True, Num_Y=360, Num_speed=3)],            # the coin spins
+    "TapGuide/Hand": [comp("Move", Num_Y=-16, Num_speed=0.4, OK_OutQuart=True)],    # the finger taps
+    "TapGuide/Arrow": [comp("PlayGuide")],                                          # the arrow flips
+    "GameMenu/BestScore/BestScoreIcon": [comp("Rotate", OK_Hammer=True, Num_Z=360, Num_speed=1)],  # the crown turns in
+}
+# Start poses that make a swing even about the upright.
+START_ROTATION = {"MainMenu/TitleText/Title": (0, 0, -2)}
+
+
+def find(root, path):
+    n = root
+    for part in path.split("/"):
+        n = next(c for c in n.get("children", []) if c["name"] == part)
+    return n
+
+
+def decorate(canvas_node):
+    for path, comps in DECORATIONS.items():
+        find(canvas_node, path).setdefault("components", []).extend(comps)
+    for path, rot in START_ROTATION.items():
+        find(canvas_node, path)["rotation"] = list(rot)

@@ -1,0 +1,76 @@
+#include "presentation/LocalizingMnger.h"
+
+#include <array>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Object.h"
+#include "engine/platform/Application.h"
+
+ENG_DEFINE_COMPONENT(LocalizingMnger, "LocalizingMnger")
+
+namespace {
+
+struct Slot {
+  int index;
+  const char* korean;
+  const char* meaning;
+};
+
+constexpr std::array kMainMenu{
+    Slot{0, "Spindrel", "the game's title"},
+    Slot{1, "스킨", "skins"},
+    Slot{5, "코인부족", "not enough coins"},
+    Slot{6, "로드", "road"},
+    Slot{7, "선택", "select"},
+    Slot{11, "게임 나가기", "leave the game"},
+    Slot{12, "코인이 부족합니다", "you do not have enough coins"},
+    Slot{13, "미리보기", "preview"},
+};
+constexpr std::array kPlayMenu{
+    Slot{0, "화면을 탭 하여 공의 방향을 바꿔보세요.", "tap the screen to change the ball's direction"},
+    Slot{1, "계속하기", "continue"},
+};
+
+// Wraps an array field's loader so that a scene leaving a listed slot empty, or giving too few
+// slots, is refused with the slot and what it must show.
+template <size_t N>
+void CheckSlots(eng::FieldInfo& f, const std::array<Slot, N>& slots, size_t minSlots) {
+  auto load = f.load;
+  f.load = [load, &slots, minSlots](eng::Component* c, const nlohmann::json& j, eng::LoadContext& ctx,
+                                                    std::string& err) {
+    if (!load(c, j, ctx, err)) return false;
+    if (j.size() < minSlots) {
+      err = "needs at least " + std::to_string(minSlots) + " slots, got " + std::to_string(j.size());
+      return false;
+    }
+    for (const Slot& s : slots)
+      if (j[static_cast<size_t>(s.index)].is_null()) {
+        err = "[" + std::to_string(s.index) + "]: empty; this slot must hold the text that shows " + s.meaning;
+        return false;
+      }
+    return true;
+  };
+}
+
+void SetAll(const std::vector<eng::Ref<eng::Text>>& widgets, const auto& slots) {
+  for (const Slot& s : slots)
+    if (eng::Text* t = widgets[static_cast<size_t>(s.index)].Get()) t->text = s.korean;
+}
+
+}  // namespace
+
+void LocalizingMnger::Reflect(eng::TypeBuilder<LocalizingMnger>& b) {
+  CheckSlots(b.Field("MainMenuText", &LocalizingMnger::MainMenuText).Required(), kMainMenu, 14);
+  CheckSlots(b.Field("PlayMenuText", &LocalizingMnger::PlayMenuText).Required(), kPlayMenu, 2);
+}
+
+void LocalizingMnger::Start() {
+  if (eng::Application::SystemLanguage() == "ko") Korean();
+}
+
+void LocalizingMnger::Korean() {
+  SetAll(MainMenuText, kMainMenu);
+  SetAll(PlayMenuText, kPlayMenu);
+}
