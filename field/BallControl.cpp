@@ -17,7 +17,7 @@ void BallControl::Reflect(eng::TypeBuilder<BallControl>& b) {
   b.Order(-50);
   b.Field("GM", &BallControl::GM).Required();
   b.Field("AS", &BallControl::AS).Required();
-  b.Field("Sound", &BallControl::Sound).Required();
+  b.Field("Sound", &BallControl::Sound).Required().MinLength(4);  // coin, crash, jump, fence
   b.Field("rigid_Ball", &BallControl::rigid_Ball).Required();
   b.Field("B_Leftmove", &BallControl::B_Leftmove);
   b.Field("Num_MoveSpeed", &BallControl::Num_MoveSpeed);

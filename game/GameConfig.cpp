@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonText.h"
 #include "engine/outside/Outside.h"
 
 namespace {
@@ -59,19 +61,19 @@ bool OnlyKeys(const nlohmann::json& j, std::initializer_list<const char*> keys, 
 // "ads" and "gameServices": the identifiers the outside services know the game by.
 bool LoadServices(const nlohmann::json& j, const std::string& file, GameConfig& c, std::string& error) {
   auto ads = j.find("ads");
-  if (ads == j.end() || !ads->is_object()) return error = file + ": /ads: an object {gameId, placement} is needed", false;
-  if (!OnlyKeys(*ads, {"gameId", "placement"}, file + ": /ads", error)) return false;
-  if (!Text(*ads, "gameId", file + ": /ads", c.adsGameId, error)) return false;
+  if (ads == j.end() || !ads->is_object()) return error = "/ads: an object {gameId, placement} is needed", false;
+  if (!OnlyKeys(*ads, {"gameId", "placement"}, "/ads", error)) return false;
+  if (!Text(*ads, "gameId", "/ads", c.adsGameId, error)) return false;
   if (c.adsGameId.size() != 7 || !AllDigits(c.adsGameId))
-    return error = file + ": /ads/gameId: '" + c.adsGameId + "' is not seven decimal digits", false;
-  if (!Text(*ads, "placement", file + ": /ads", c.rewardedPlacement, error)) return false;
+    return error = "/ads/gameId: '" + c.adsGameId + "' is not seven decimal digits", false;
+  if (!Text(*ads, "placement", "/ads", c.rewardedPlacement, error)) return false;
   if (!ValidServiceId(c.rewardedPlacement))
-    return error = file + ": /ads/placement: '" + c.rewardedPlacement + "' is not an identifier", false;
+    return error = "/ads/placement: '" + c.rewardedPlacement + "' is not an identifier", false;
 
   auto gs = j.find("gameServices");
   if (gs == j.end() || !gs->is_object())
-    return error = file + ": /gameServices: an object {leaderboardId, achievements} is needed", false;
-  const std::string where = file + ": /gameServices";
+    return error = "/gameServices: an object {leaderboardId, achievements} is needed", false;
+  const std::string where = "/gameServices";
   if (!OnlyKeys(*gs, {"leaderboardId", "achievements"}, where, error)) return false;
   if (!Text(*gs, "leaderboardId", where, c.leaderboardId, error)) return false;
   if (c.leaderboardId.size() != 18 || !ValidServiceId(c.leaderboardId))
@@ -106,7 +108,7 @@ bool LoadServices(const nlohmann::json& j, const std::string& file, GameConfig& 
 
   // The local stand-ins' behaviour (slow, refuse, fail...), for trying the failure paths.
   if (auto o = j.find("outside"); o != j.end())
-    if (!eng::outside::LoadSettings(*o, file + ": /outside", error)) return false;
+    if (!eng::outside::LoadSettings(*o, "/outside", error)) return false;
   return true;
 }
 }  // namespace
@@ -118,39 +120,44 @@ std::string GameConfig::AchievementId(int level) const {
 }
 
 bool GameConfig::Load(const std::string& file, std::string& error) {
-  std::ifstream in(file);
+  std::ifstream in(file, std::ios::binary);
+  eng::LoadError le;
   if (!in) {
-    error = file + ": /: cannot open the file";
+    le = {file, "", "cannot open the file"};
+    error = le.Message();
     return false;
   }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string text = ss.str();
   nlohmann::json j;
-  try {
-    j = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::parse_error& e) {
-    error = file + ": byte " + std::to_string(e.byte) + ": malformed JSON: " + e.what();
+  if (!eng::ParseJsonText(text, file, j, le)) {
+    error = le.Message();
     return false;
   }
-  if (!j.is_object()) {
-    error = file + ": /: expected an object";
+  // The checks below say "POINTER: reason"; the place in the file is found from the pointer.
+  auto fail = [&](const std::string& pointerAndReason) {
+    const size_t colon = pointerAndReason.find(": ");
+    le.where = colon == std::string::npos ? "/" : pointerAndReason.substr(0, colon);
+    le.reason = colon == std::string::npos ? pointerAndReason : pointerAndReason.substr(colon + 2);
+    eng::LocateInText(text, le);
+    error = le.Message();
     return false;
-  }
+  };
+  if (!j.is_object()) return fail("/: expected an object");
   GameConfig c;
   for (auto [key, out] : {std::pair<const char*, std::string*>{"packageId", &c.packageId},
                           std::pair<const char*, std::string*>{"otherPackageId", &c.otherPackageId}}) {
     auto it = j.find(key);
-    if (it == j.end() || !it->is_string()) {
-      error = file + ": /" + key + ": a package identifier (text) is needed";
-      return false;
-    }
+    if (it == j.end() || !it->is_string()) return fail(std::string("/") + key + ": a package identifier (text) is needed");
     *out = it->get<std::string>();
-    if (!ValidPackageId(*out)) {
-      error = file + ": /" + key + ": '" + *out + "' is not a package identifier (like com.example.game)";
-      return false;
-    }
+    if (!ValidPackageId(*out))
+      return fail(std::string("/") + key + ": '" + *out + "' is not a package identifier (like com.example.game)");
   }
-  if (!OnlyKeys(j, {"packageId", "otherPackageId", "ads", "gameServices", "outside", "comment"}, file + ": ", error))
-    return false;
-  if (!LoadServices(j, file, c, error)) return false;
+  std::string why;
+  if (!OnlyKeys(j, {"packageId", "otherPackageId", "ads", "gameServices", "outside", "comment"}, "", why))
+    return fail(why);
+  if (!LoadServices(j, file, c, why)) return fail(why);
   eng::outside::Registration r;
   r.adsGameId = c.adsGameId;
   r.placements = {c.rewardedPlacement};

@@ -41,14 +41,14 @@ void GameMnger::Reflect(eng::TypeBuilder<GameMnger>& b) {
   b.Field("OBJ_TempBoxCtrl", &GameMnger::OBJ_TempBoxCtrl);
 
   b.Field("AS", &GameMnger::AS).Required();
-  b.Field("Sound", &GameMnger::Sound).Required();
+  b.Field("Sound", &GameMnger::Sound).Required().MinLength(2);  // 0 menu music, 1 run music
   b.Field("BallC", &GameMnger::BallC).Required();
-  b.Field("OBJ_SoundIMG", &GameMnger::OBJ_SoundIMG).Required();
+  b.Field("OBJ_SoundIMG", &GameMnger::OBJ_SoundIMG).Required().MinLength(4);
 
   b.Field("OBJ_Cylinder", &GameMnger::OBJ_Cylinder).Required();
   b.Field("OBJ_Ball", &GameMnger::OBJ_Ball).Required();
   b.Field("OBJ_BallShieldEff", &GameMnger::OBJ_BallShieldEff).Required();
-  b.Field("OBJ_StageGroup", &GameMnger::OBJ_StageGroup).Required();
+  b.Field("OBJ_StageGroup", &GameMnger::OBJ_StageGroup).Required().MinLength(1);
   b.Field("OBJ_GameoverEff", &GameMnger::OBJ_GameoverEff).Required();
   b.Field("OBJ_GetcoinEff", &GameMnger::OBJ_GetcoinEff).Required();
   b.Field("OBJ_BestScoreEff", &GameMnger::OBJ_BestScoreEff).Required();
@@ -204,12 +204,12 @@ void GameMnger::Start() {
   Num_Bgm = save::SavedValues::Read(save::keys::Bgm);
   Num_Sfx = save::SavedValues::Read(save::keys::Sfx);
   if (eng::AudioSource* music = AS.Get()) music->SetMute(Num_Bgm != 0);
-  SetActive(OBJ_SoundIMG.at(0), Num_Bgm == 0);
-  SetActive(OBJ_SoundIMG.at(1), Num_Bgm != 0);
+  SetActive(OBJ_SoundIMG[0], Num_Bgm == 0);
+  SetActive(OBJ_SoundIMG[1], Num_Bgm != 0);
   BallControl* ball = BallC.Get();
   if (eng::AudioSource* effects = ball ? ball->AS.Get() : nullptr) effects->SetMute(Num_Sfx != 0);
-  SetActive(OBJ_SoundIMG.at(2), Num_Sfx == 0);
-  SetActive(OBJ_SoundIMG.at(3), Num_Sfx != 0);
+  SetActive(OBJ_SoundIMG[2], Num_Sfx == 0);
+  SetActive(OBJ_SoundIMG[3], Num_Sfx != 0);
   SoundPlay(0);
 
   Num_CurrentTrack = save::SavedValues::Read(save::keys::Track);

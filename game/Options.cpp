@@ -28,8 +28,8 @@ void GameMnger::OptionBGM() {
   if (eng::AudioSource* music = AS.Get()) music->SetMute(mute);
   Num_Bgm = mute ? 1 : 0;
   save::SavedValues::Write(save::keys::Bgm, Num_Bgm);
-  SetActive(OBJ_SoundIMG.at(0), !mute);
-  SetActive(OBJ_SoundIMG.at(1), mute);
+  SetActive(OBJ_SoundIMG[0], !mute);
+  SetActive(OBJ_SoundIMG[1], mute);
 }
 
 void GameMnger::OptionSFX() {
@@ -38,8 +38,8 @@ void GameMnger::OptionSFX() {
   if (eng::AudioSource* effects = ball ? ball->AS.Get() : nullptr) effects->SetMute(mute);
   Num_Sfx = mute ? 1 : 0;
   save::SavedValues::Write(save::keys::Sfx, Num_Sfx);
-  SetActive(OBJ_SoundIMG.at(2), !mute);
-  SetActive(OBJ_SoundIMG.at(3), mute);
+  SetActive(OBJ_SoundIMG[2], !mute);
+  SetActive(OBJ_SoundIMG[3], mute);
 }
 
 void GameMnger::ExitOpen() {

@@ -66,8 +66,10 @@ void GameMnger::GameStart2() {
   SetActive(OBJ_BestScoreIcon, false);
   if (Num_UserLevel < 3) NoRandomIdx();
   else RandomIdx();
-  if (OBJ_StageGroup.empty() || Num_RandomLevel.empty()) return;
-  eng::Object* templ = OBJ_StageGroup.at(Num_RandomLevel.at(0)).Get();
+  // The order may have been set from outside (a scenario): an index past the groups is ignored.
+  if (Num_RandomLevel.empty() || Num_RandomLevel[0] < 0 || Num_RandomLevel[0] >= static_cast<int>(OBJ_StageGroup.size()))
+    return;
+  eng::Object* templ = OBJ_StageGroup[static_cast<size_t>(Num_RandomLevel[0])].Get();
   eng::Object* cyl = OBJ_Cylinder.Get();
   if (!templ || !cyl) return;
   eng::Object* group = GetObject().GetScene().Instantiate(*templ, cyl->Position(), glm::quat(1, 0, 0, 0));

@@ -9,28 +9,19 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonText.h"
+
 namespace save {
 namespace {
 
-IntegrityConfigResult Error(std::string_view file, std::string_view place, std::string_view reason) {
+// "FILE:LINE:COLUMN (POINTER): REASON", the place found in the text by its JSON pointer.
+IntegrityConfigResult Error(std::string_view text, std::string_view file, std::string_view pointer,
+                            std::string_view reason) {
+  eng::LoadError le{std::string(file), std::string(pointer), std::string(reason)};
+  eng::LocateInText(std::string(text), le);
   IntegrityConfigResult r;
-  r.error = place.empty() ? fmt::format("{}: {}", file, reason) : fmt::format("{}:{}: {}", file, place, reason);
+  r.error = le.Message();
   return r;
-}
-
-// 1-based line and column of a byte offset, as editors count them.
-std::string LineColumn(std::string_view text, size_t offset) {
-  offset = std::min(offset, text.size());
-  size_t line = 1, column = 1;
-  for (size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return fmt::format("{}:{}", line, column);
 }
 
 bool IsAlnum(std::string_view s) {
@@ -52,22 +43,21 @@ std::string CheckText(const nlohmann::json& value, size_t length) {
 
 IntegrityConfigResult ParseIntegrityConfig(std::string_view json, std::string_view fileName) {
   nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(json.begin(), json.end());
-  } catch (const nlohmann::json::parse_error& e) {
-    // e.what() reads "[json.exception.parse_error.101] parse error at line 1, column 2: <reason>";
-    // keep the reason, and give the place as line:column ourselves.
-    std::string_view what = e.what();
-    const size_t colon = what.find(": ");
-    const std::string_view reason = colon == std::string_view::npos ? what : what.substr(colon + 2);
-    const size_t offset = e.byte > 0 ? e.byte - 1 : 0;
-    return Error(fileName, LineColumn(json, offset), fmt::format("malformed JSON: {}", reason));
+  const std::string text(json);
+  eng::LoadError le;
+  if (!eng::ParseJsonText(text, std::string(fileName), doc, le)) {
+    IntegrityConfigResult r;
+    r.error = le.Message();
+    return r;
   }
+  auto Error = [&](std::string_view, std::string_view pointer, std::string_view reason) {
+    return save::Error(text, fileName, pointer, reason);
+  };
 
   if (!doc.is_object()) return Error(fileName, "/", fmt::format("must be an object, got {}", doc.type_name()));
   for (const auto& [name, value] : doc.items()) {
     if (name != "privateKey" && name != "keyTable" && name != "comment")
-      return Error(fileName, "/" + name, "unknown field (expected privateKey, keyTable, comment)");
+      return Error(fileName, "/" + eng::PointerStep(name), "unknown field (expected privateKey, keyTable, comment)");
   }
 
   IntegrityConfig config;
@@ -95,10 +85,17 @@ IntegrityConfigResult ParseIntegrityConfig(std::string_view json, std::string_vi
 
 IntegrityConfigResult LoadIntegrityConfig(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) return Error(file.string(), "", fmt::format("cannot open: {}", std::strerror(errno)));
+  IntegrityConfigResult r;
+  if (!in) {
+    r.error = eng::LoadError{file.string(), "", fmt::format("cannot open: {}", std::strerror(errno))}.Message();
+    return r;
+  }
   std::ostringstream text;
   text << in.rdbuf();
-  if (in.bad()) return Error(file.string(), "", "cannot read");
+  if (in.bad()) {
+    r.error = eng::LoadError{file.string(), "", "cannot read"}.Message();
+    return r;
+  }
   return ParseIntegrityConfig(text.str(), file.string());
 }
 

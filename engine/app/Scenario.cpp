@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -29,12 +31,22 @@ constexpr double kNear = 1e-4;       // tolerance of ~=
 
 const std::set<std::string> kOps = {"==", "!=", "<", "<=", ">", ">=", "~="};
 
-std::vector<std::string> SplitWords(const std::string& line, std::string& error) {
+// Limits of scenario numbers: longer waits are typing mistakes, and every count must fit the
+// int it is kept in.
+constexpr double kMaxFrames = 10'000'000;  // 46 hours of frames
+constexpr double kMaxSeconds = kMaxFrames / kFramesPerSecond;
+constexpr double kMaxCoordinate = 1'000'000;
+
+// Splits a line into words; cols gets each word's 1-based column (in characters).
+std::vector<std::string> SplitWords(const std::string& line, std::string& error, std::vector<int>* cols = nullptr) {
   std::vector<std::string> words;
   std::string cur;
   bool inQuotes = false, have = false;
   int parens = 0;  // a vector "(1, 2, 3)" is one word
+  int column = 0, start = 1;
   for (char c : line) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;
+    if (!have && cur.empty()) start = column;
     if (inQuotes) {
       if (c == '"') inQuotes = false;
       else cur += c;
@@ -45,7 +57,10 @@ std::vector<std::string> SplitWords(const std::string& line, std::string& error)
       parens += c == '(' ? 1 : -1;
       cur += c;
     } else if ((c == ' ' || c == '\t' || c == '\r') && parens <= 0) {
-      if (have || !cur.empty()) words.push_back(cur);
+      if (have || !cur.empty()) {
+        words.push_back(cur);
+        if (cols) cols->push_back(start);
+      }
       cur.clear();
       have = false;
     } else {
@@ -53,7 +68,10 @@ std::vector<std::string> SplitWords(const std::string& line, std::string& error)
     }
   }
   if (inQuotes) error = "a double quote is not closed";
-  if (have || !cur.empty()) words.push_back(cur);
+  if (have || !cur.empty()) {
+    words.push_back(cur);
+    if (cols) cols->push_back(start);
+  }
   return words;
 }
 
@@ -89,16 +107,30 @@ bool SplitIndex(const std::string& seg, std::string& name, int& index) {
   const std::string num = seg.substr(open + 1, seg.size() - open - 2);
   char* end = nullptr;
   const long v = std::strtol(num.c_str(), &end, 10);
-  if (num.empty() || *end || v < 0) return false;
+  if (num.empty() || *end || v < 0 || v > INT32_MAX) return false;
   index = static_cast<int>(v);
   return true;
 }
 
+// A finite decimal number and nothing else ("nan", "inf" and "1e999" are not numbers here; a
+// value too small for a double reads 0).
 bool ParseNumber(const std::string& s, double& out) {
   if (s.empty()) return false;
   char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return *end == '\0';
+  const double d = std::strtod(s.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(d)) return false;
+  out = d;
+  return true;
+}
+
+bool FitsFloat(double d) { return std::abs(d) <= static_cast<double>(std::numeric_limits<float>::max()); }
+
+// A number in [lo, hi]; whole says it must have no fraction.
+bool ParseInRange(const std::string& s, double lo, double hi, bool whole, double& out) {
+  double d = 0;
+  if (!ParseNumber(s, d) || d < lo || d > hi || (whole && d != std::floor(d))) return false;
+  out = d;
+  return true;
 }
 
 // "(1, 2, 3)" or "1,2,3" -> floats.
@@ -112,7 +144,7 @@ bool ParseVector(const std::string& s, std::vector<float>& out) {
   while (std::getline(ss, part, ',')) {
     double d;
     const size_t b = part.find_first_not_of(' '), e = part.find_last_not_of(' ');
-    if (b == std::string::npos || !ParseNumber(part.substr(b, e - b + 1), d)) return false;
+    if (b == std::string::npos || !ParseNumber(part.substr(b, e - b + 1), d) || !FitsFloat(d)) return false;
     out.push_back(static_cast<float>(d));
   }
   return out.size() >= 2 && out.size() <= 4;
@@ -126,7 +158,7 @@ Value ParseLiteral(const std::string& s) {
   if (ParseNumber(s, d)) {
     if (d == std::floor(d) && std::abs(d) < 2147483648.0 && s.find_first_of(".eE") == std::string::npos)
       return static_cast<int>(d);
-    return static_cast<float>(d);
+    if (FitsFloat(d)) return static_cast<float>(d);
   }
   std::vector<float> v;
   if (ParseVector(s, v)) {
@@ -394,13 +426,14 @@ bool SetExpression(const std::string& expr, const std::string& text, const Scena
   const Value value = ParseLiteral(text);
   if (parts.size() == 2 && parts[0] == "time" && parts[1] == "scale") {
     double d;
-    if (!detail::ToNumber(value, d)) return error = "time.scale takes a number", false;
+    if (!detail::ToNumber(value, d) || !(d >= 0 && d <= 100)) return error = "time.scale takes a number 0..100", false;
     Time::SetTimeScale(static_cast<float>(d));
     return true;
   }
   if (parts.size() >= 2 && parts[0] == "pref") {
     double d;
-    if (!detail::ToNumber(value, d) || !host.writeSaved) return error = "pref.KEY takes an integer", false;
+    if (!detail::ToNumber(value, d) || !host.writeSaved || !(d >= INT32_MIN && d <= INT32_MAX) || d != std::floor(d))
+      return error = "pref.KEY takes a whole number " + std::to_string(INT32_MIN) + ".." + std::to_string(INT32_MAX), false;
     host.writeSaved(Rest(parts, 1), static_cast<int>(d));
     return true;
   }
@@ -430,7 +463,7 @@ bool SetExpression(const std::string& expr, const std::string& text, const Scena
     static const std::string xyzw = "xyzw";
     double d;
     const size_t k = name.size() == 1 ? xyzw.find(name[0]) : std::string::npos;
-    if (k == std::string::npos || k >= vec.size() || !detail::ToNumber(value, d))
+    if (k == std::string::npos || k >= vec.size() || !detail::ToNumber(value, d) || !FitsFloat(d))
       return error = "cannot set '" + name + "' of a vector to " + text, false;
     vec[k] = static_cast<float>(d);
     std::string v = "(";
@@ -488,7 +521,7 @@ bool SetExpression(const std::string& expr, const std::string& text, const Scena
 std::optional<Scenario> Scenario::Load(const std::string& path, std::string& error) {
   std::ifstream in(path);
   if (!in) {
-    error = path + ":0: cannot open the scenario file";
+    error = path + ":0:0: cannot open the scenario file";
     return std::nullopt;
   }
   Scenario s;
@@ -503,27 +536,40 @@ std::optional<Scenario> Scenario::Load(const std::string& path, std::string& err
     for (size_t i = 0; i < hash && hash != std::string::npos; ++i) quotes += text[i] == '"';
     if (hash != std::string::npos && quotes % 2 == 0) text = text.substr(0, hash);
     std::string err;
-    auto words = SplitWords(text, err);
+    std::vector<int> cols;
+    auto words = SplitWords(text, err, &cols);
     if (!err.empty()) {
-      error = fmt::format("{}:{}: {}", path, number, err);
+      error = fmt::format("{}:{}:{}: {}", path, number, text.size(), err);
       return std::nullopt;
     }
     if (words.empty()) continue;
     const std::string& c = words[0];
     const size_t n = words.size() - 1;
     auto bad = [&](const std::string& usage) {
-      error = fmt::format("{}:{}: usage: {}", path, number, usage);
+      error = fmt::format("{}:{}:{}: usage: {}", path, number, cols[0], usage);
       return std::nullopt;
     };
+    // A number argument out of its range: the place is the word itself.
+    auto badNumber = [&](size_t word, const std::string& what) {
+      error = fmt::format("{}:{}:{}: {} must be {}, got '{}'", path, number, cols[word], c, what, words[word]);
+      return std::nullopt;
+    };
+    const std::string seconds = fmt::format("a number of seconds 0..{}", kMaxSeconds);
+    const std::string coordinate = fmt::format("a coordinate -{0}..{0}", kMaxCoordinate);
     double d;
     if (c == "frames" || c == "wait") {
-      if (n != 1 || !ParseNumber(words[1], d) || d < 0) return bad(c + (c == "frames" ? " N" : " SECONDS"));
+      if (n != 1) return bad(c + (c == "frames" ? " N" : " SECONDS"));
+      if (c == "frames" && !ParseInRange(words[1], 0, kMaxFrames, true, d))
+        return badNumber(1, fmt::format("a whole number 0..{}", kMaxFrames));
+      if (c == "wait" && !ParseInRange(words[1], 0, kMaxSeconds, false, d)) return badNumber(1, seconds);
     } else if (c == "until") {
-      if (!(n == 3 || (n == 5 && words[4] == "within")) || !kOps.count(words[2]) ||
-          (n == 5 && (!ParseNumber(words[5], d) || d < 0)))
+      if (!(n == 3 || (n == 5 && words[4] == "within")) || !kOps.count(words[2]))
         return bad("until EXPR OP VALUE [within SECONDS]");
+      if (n == 5 && !ParseInRange(words[5], 0, kMaxSeconds, false, d)) return badNumber(5, seconds);
     } else if (c == "tap" || c == "press") {
-      if (!(n == 0 || (n == 2 && ParseNumber(words[1], d) && ParseNumber(words[2], d)))) return bad(c + " [X Y]");
+      if (n != 0 && n != 2) return bad(c + " [X Y]");
+      for (size_t k = 1; k <= n; ++k)
+        if (!ParseInRange(words[k], -kMaxCoordinate, kMaxCoordinate, false, d)) return badNumber(k, coordinate);
     } else if (c == "release" || c == "back" || c == "restart") {
       if (n != 0) return bad(c);
     } else if (c == "key") {
@@ -543,7 +589,7 @@ std::optional<Scenario> Scenario::Load(const std::string& path, std::string& err
     } else if (c == "screenshot") {
       if (n != 1) return bad("screenshot FILE");
     } else {
-      error = fmt::format("{}:{}: unknown command '{}'", path, number, c);
+      error = fmt::format("{}:{}:{}: unknown command '{}'", path, number, cols[0], c);
       return std::nullopt;
     }
     s.lines_.push_back({number, std::move(words)});
@@ -563,14 +609,20 @@ bool Scenario::RunCommand(const ScenarioLine& line, const ScenarioHost& host) {
   std::string err;
   const glm::vec2 centre(Screen::RenderWidth() * 0.5f, Screen::RenderHeight() * 0.5f);
   auto point = [&](size_t at) {
-    return w.size() > at + 1 ? glm::vec2(std::stof(w[at]), std::stof(w[at + 1])) : centre;
+    double x = 0, y = 0;  // checked at load
+    if (w.size() <= at + 1 || !ParseNumber(w[at], x) || !ParseNumber(w[at + 1], y)) return centre;
+    return glm::vec2(static_cast<float>(x), static_cast<float>(y));
   };
   input_.clear();
   frameInCommand_ = 0;
   if (c == "frames") {
-    framesLeft_ = static_cast<int>(std::stod(w[1]));
+    double d = 0;  // checked at load: whole, 0..kMaxFrames
+    ParseNumber(w[1], d);
+    framesLeft_ = static_cast<int>(d);
   } else if (c == "wait") {
-    framesLeft_ = static_cast<int>(std::lround(std::stod(w[1]) * kFramesPerSecond));
+    double d = 0;
+    ParseNumber(w[1], d);
+    framesLeft_ = static_cast<int>(std::lround(d * kFramesPerSecond));
   } else if (c == "tap") {
     const glm::vec2 p = point(1);
     input_ = {{0, 0, p}, {1, 1, p}};
@@ -615,7 +667,8 @@ bool Scenario::RunCommand(const ScenarioLine& line, const ScenarioHost& host) {
     if (!holds) {
       untilActive_ = true;
       untilLine_ = line;
-      const double within = w.size() == 6 ? std::stod(w[5]) : 30.0;
+      double within = 30.0;
+      if (w.size() == 6) ParseNumber(w[5], within);
       untilFramesLeft_ = static_cast<int>(std::lround(within * kFramesPerSecond));
     }
   } else if (c == "call") {

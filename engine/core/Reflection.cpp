@@ -115,8 +115,9 @@ std::string TypeName(const json& j) { return j.type_name(); }
 bool LoadFloats(float* out, int n, const json& j, std::string& err, const char* what) {
   if (j.is_array() && static_cast<int>(j.size()) == n) {
     for (int i = 0; i < n; ++i) {
-      if (!j[i].is_number()) {
-        err = fmt::format("expected {} of numbers, element {} is {}", what, i, TypeName(j[i]));
+      if (!j[i].is_number() || !FitsNumber<float>(j[i].get<double>())) {
+        err = fmt::format("expected {} of numbers, element {} is {}", what, i,
+                          j[i].is_number() ? "out of range" : TypeName(j[i]));
         return false;
       }
       out[i] = j[i].get<float>();
@@ -127,7 +128,7 @@ bool LoadFloats(float* out, int n, const json& j, std::string& err, const char* 
     static const char* names[] = {"x", "y", "z", "w"};
     for (int i = 0; i < n; ++i) {
       auto it = j.find(names[i]);
-      if (it == j.end() || !it->is_number()) {
+      if (it == j.end() || !it->is_number() || !FitsNumber<float>(it->get<double>())) {
         err = fmt::format("expected {} with numeric '{}'", what, names[i]);
         return false;
       }
@@ -150,9 +151,13 @@ bool LoadInt(int& out, const json& j, std::string& err) {
     out = static_cast<int>(v);
     return true;
   }
-  if (j.is_number_float() && j.get<double>() == std::floor(j.get<double>())) {
+  if (j.is_number_float() && FitsNumber<int>(j.get<double>())) {
     out = static_cast<int>(j.get<double>());
     return true;
+  }
+  if (j.is_number_float() && j.get<double>() == std::floor(j.get<double>())) {
+    err = "integer out of 32-bit range";
+    return false;
   }
   err = "expected an integer, got " + TypeName(j);
   return false;
@@ -160,6 +165,10 @@ bool LoadInt(int& out, const json& j, std::string& err) {
 bool LoadFloat(float& out, const json& j, std::string& err) {
   if (!j.is_number()) {
     err = "expected a number, got " + TypeName(j);
+    return false;
+  }
+  if (!FitsNumber<float>(j.get<double>())) {
+    err = "number out of range (" + j.dump() + ")";
     return false;
   }
   out = j.get<float>();

@@ -105,7 +105,17 @@ struct FieldInfo {
   /// Writes the field (index -1) or one element; false when the value does not fit.
   std::function<bool(Component&, int index, const Value&)> set;
 
+  /// Checked at load, so code can index the first minLength elements of an array field.
+  int minLength = 0;
+  /// Checked at load: every number of the field (each element of an array) lies in [lo, hi].
+  bool ranged = false;
+  double lo = 0.0, hi = 0.0;
+
   FieldInfo& Required() { required = true; return *this; }
+  /// An array field needs at least n elements.
+  FieldInfo& MinLength(int n) { minLength = n; return *this; }
+  /// A number field (or each element of an array of numbers) must lie in [low, high].
+  FieldInfo& Range(double low, double high) { ranged = true; lo = low; hi = high; return *this; }
 };
 
 enum class ArgKind { None, Int, Float, Text };
@@ -174,6 +184,12 @@ size_t ArraySize(const nlohmann::json& j);
 const nlohmann::json& ArrayAt(const nlohmann::json& j, size_t i);
 bool IsArray(const nlohmann::json& j);
 bool ToNumber(const Value& v, double& out);
+/// d is finite and within F's range (a whole number for int).
+template <class F>
+bool FitsNumber(double d) {
+  if constexpr (std::is_same_v<F, int>) return d >= -2147483648.0 && d <= 2147483647.0 && d == static_cast<double>(static_cast<long long>(d));
+  else return d >= -3.4028234663852886e38 && d <= 3.4028234663852886e38;
+}
 
 template <class F>
 constexpr FieldKind KindOf() {
@@ -241,7 +257,8 @@ bool FromValue(F& out, const Value& v) {
     return false;
   } else if constexpr (std::is_same_v<F, int> || std::is_same_v<F, float>) {
     double d;
-    if (!ToNumber(v, d)) return false;
+    // A value the field's type cannot hold is refused, not wrapped or cast into nonsense.
+    if (!ToNumber(v, d) || !FitsNumber<F>(d)) return false;
     out = static_cast<F>(d);
     return true;
   } else if constexpr (IsReflectedEnum<F>::value) {

@@ -18,12 +18,11 @@ using json = nlohmann::json;
 
 namespace {
 
-// A key as a JSON pointer step: "~" is written "~0" and "/" is written "~1".
-std::string Key(const std::string& key) {
-  std::string out;
-  for (char c : key) out += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
-  return out;
-}
+std::string Key(const std::string& key) { return PointerStep(key); }
+
+// Templates that use templates are compiled inside each other; a chain longer than this is not
+// a scene anyone wrote by hand.
+constexpr int kMaxTemplateDepth = 64;
 
 std::string JoinPath(const std::string& scope, const std::string& path) {
   if (path.empty() || path == ".") return scope;
@@ -38,6 +37,7 @@ struct Compiler {
   std::map<std::string, std::string> templatePlace;  ///< JSON pointer of each template's node
   std::map<std::string, std::shared_ptr<TemplatePlan>> compiledTemplates;
   std::set<std::string> compiling;
+  int templateDepth = 0;
   std::vector<std::string> templateOrder;
 
   bool Fail(const std::string& where, const std::string& reason) {
@@ -175,6 +175,16 @@ struct Compiler {
             if (fi == &f && !v.is_null()) given = true;
           if (!given) return Fail(cw, "component " + type->name + " needs field '" + f.name + "'");
         }
+        for (const auto& f : type->fields) {
+          // A field that must have elements must be given, like a required one.
+          if (f.minLength <= 0) continue;
+          bool given = false;
+          for (const auto& [fi, v] : cp.fields)
+            if (fi == &f) given = true;
+          if (!given)
+            return Fail(cw, "component " + type->name + " needs field '" + f.name + "' with at least " +
+                                std::to_string(f.minLength) + " elements");
+        }
         plan.objects[index].components.push_back(std::move(cp));
       }
     }
@@ -199,12 +209,19 @@ struct Compiler {
       Fail(where, "template '" + name + "' uses itself");
       return nullptr;
     }
+    if (templateDepth >= kMaxTemplateDepth) {
+      Fail(where, "templates are used inside each other more than " + std::to_string(kMaxTemplateDepth) + " deep");
+      return nullptr;
+    }
     compiling.insert(name);
     auto plan = std::make_shared<TemplatePlan>();
     plan->name = name;
     plan->file = file;
     plan->isTemplate = true;
-    if (!CompileNode(*plan, *node->second, -1, "", templatePlace[name])) return nullptr;
+    ++templateDepth;
+    const bool ok = CompileNode(*plan, *node->second, -1, "", templatePlace[name]);
+    --templateDepth;
+    if (!ok) return nullptr;
     compiling.erase(name);
     compiledTemplates[name] = plan;
     templateOrder.push_back(name);
@@ -257,6 +274,22 @@ class DryContext : public LoadContext {
   const std::map<std::string, std::shared_ptr<TemplatePlan>>& templates_;
 };
 
+// The constraints a field declares (MinLength, Range); empty when the value meets them.
+std::string CheckConstraints(const FieldInfo& f, const json& value) {
+  if (f.isArray && value.is_array() && static_cast<int>(value.size()) < f.minLength)
+    return fmt::format("needs at least {} elements, got {}", f.minLength, value.size());
+  if (f.ranged) {
+    auto outside = [&](const json& v) { return v.is_number() && !(v.get<double>() >= f.lo && v.get<double>() <= f.hi); };
+    if (f.isArray && value.is_array()) {
+      for (size_t i = 0; i < value.size(); ++i)
+        if (outside(value[i])) return fmt::format("[{}]: {} is outside {}..{}", i, value[i].dump(), f.lo, f.hi);
+    } else if (outside(value)) {
+      return fmt::format("{} is outside {}..{}", value.dump(), f.lo, f.hi);
+    }
+  }
+  return {};
+}
+
 bool CheckFields(const TemplatePlan& plan, const std::map<std::string, std::shared_ptr<TemplatePlan>>& templates,
                  LoadError& error) {
   DryContext ctx(plan, templates);
@@ -265,7 +298,7 @@ bool CheckFields(const TemplatePlan& plan, const std::map<std::string, std::shar
       ctx.scope = c.scope;
       for (const auto& [f, value] : c.fields) {
         std::string err;
-        if (!f->load(nullptr, value, ctx, err)) {
+        if (!f->load(nullptr, value, ctx, err) || !(err = CheckConstraints(*f, value)).empty()) {
           error.file = plan.file;
           error.where = c.where + "/" + f->name;
           error.reason = c.type->name + "." + f->name + ": " + err;
@@ -274,19 +307,6 @@ bool CheckFields(const TemplatePlan& plan, const std::map<std::string, std::shar
       }
     }
   return true;
-}
-
-std::string LineColumn(const std::string& text, size_t byte) {
-  size_t line = 1, col = 1;
-  for (size_t i = 0; i < byte && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      col = 1;
-    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      ++col;  // columns count characters: UTF-8 continuation bytes (Hangul texts) add none
-    }
-  }
-  return fmt::format("line {}, column {}", line, col);
 }
 
 // Resolves references while a plan is built into real objects.
@@ -345,14 +365,8 @@ const TemplatePlan* ScenePlan::FindTemplate(std::string_view n) const {
   return nullptr;
 }
 
-std::shared_ptr<ScenePlan> CompileScene(const std::string& text, const std::string& file, LoadError& error) {
-  json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    error = {file, LineColumn(text, e.byte > 0 ? e.byte - 1 : 0), std::string("malformed JSON: ") + e.what()};
-    return nullptr;
-  }
+namespace {
+std::shared_ptr<ScenePlan> Compile(const json& doc, const std::string& file, LoadError& error) {
   Compiler cc;
   cc.file = file;
   cc.error = &error;
@@ -411,11 +425,20 @@ std::shared_ptr<ScenePlan> CompileScene(const std::string& text, const std::stri
   if (!CheckFields(plan->objects, cc.compiledTemplates, error)) return nullptr;
   return plan;
 }
+}  // namespace
+
+std::shared_ptr<ScenePlan> CompileScene(const std::string& text, const std::string& file, LoadError& error) {
+  json doc;
+  if (!ParseJsonText(text, file, doc, error)) return nullptr;
+  auto plan = Compile(doc, file, error);
+  if (!plan) LocateInText(text, error);
+  return plan;
+}
 
 std::shared_ptr<ScenePlan> CompileSceneFile(const std::string& path, LoadError& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = {path, "/", "cannot open the file"};
+    error = {path, "", "cannot open the file"};
     return nullptr;
   }
   std::stringstream ss;

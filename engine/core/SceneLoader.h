@@ -11,6 +11,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonText.h"
+
 namespace eng {
 
 struct TypeInfo;
@@ -55,14 +57,6 @@ struct ScenePlan {
   std::vector<std::shared_ptr<TemplatePlan>> templates;
   TemplatePlan objects;
   const TemplatePlan* FindTemplate(std::string_view n) const;
-};
-
-/// A load failure: the file, the place in it and the reason.
-struct LoadError {
-  std::string file;
-  std::string where;
-  std::string reason;
-  std::string Message() const { return file + ": " + where + ": " + reason; }
 };
 
 /// Compiles a scene file. On failure returns nullptr and fills error.

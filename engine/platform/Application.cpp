@@ -49,8 +49,10 @@ const std::string& Application::SystemLanguage() {
 }
 
 void Application::OverrideLanguage(std::string code) {
+  // The primary subtag of a language tag ("en-US" -> "en").
+  code = code.substr(0, code.find_first_of("-_"));
   for (auto& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  S().language = code.substr(0, 2);
+  S().language = code;
   S().languageSet = true;
 }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Asset.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Reflection.h"
 #include "engine/render/Texture.h"
 
@@ -60,7 +61,7 @@ float Material::GetFloat(std::string_view property, float fallback) const {
 
 std::shared_ptr<Material> Material::Clone() const { return std::make_shared<Material>(*this); }
 
-bool Material::FromJson(const nlohmann::json& j, Material& out, std::string& error) {
+bool Material::FromJson(const nlohmann::json& j, Material& out, std::string& error, std::string* badKey) {
   if (!j.is_object()) {
     error = "expected a JSON object";
     return false;
@@ -92,7 +93,9 @@ bool Material::FromJson(const nlohmann::json& j, Material& out, std::string& err
       ok = detail::LoadVec2(out.tiling, value, err);
     } else if (!key.empty() && key[0] == '_') {
       if (value.is_number()) {
-        out.SetFloat(key, value.get<float>());
+        float f = 0.0f;
+        ok = detail::LoadFloat(f, value, err);
+        if (ok) out.SetFloat(key, f);
       } else {
         glm::vec4 c{0.0f};
         ok = detail::LoadColor(c, value, err);
@@ -104,6 +107,7 @@ bool Material::FromJson(const nlohmann::json& j, Material& out, std::string& err
     }
     if (!ok) {
       error = "\"" + key + "\": " + err;
+      if (badKey) *badKey = key;
       return false;
     }
   }
@@ -111,7 +115,7 @@ bool Material::FromJson(const nlohmann::json& j, Material& out, std::string& err
 }
 
 std::shared_ptr<Material> Material::LoadFile(const std::string& fullPath, std::string& error) {
-  std::ifstream in(fullPath);
+  std::ifstream in(fullPath, std::ios::binary);
   if (!in) {
     error = "cannot read the file";
     return nullptr;
@@ -119,15 +123,21 @@ std::shared_ptr<Material> Material::LoadFile(const std::string& fullPath, std::s
   std::stringstream text;
   text << in.rdbuf();
   nlohmann::json j;
-  try {
-    j = nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::parse_error& e) {
-    error = std::string("not valid JSON: ") + e.what();
+  LoadError le;
+  if (!ParseJsonText(text.str(), fullPath, j, le)) {
+    error = le.Message();
     return nullptr;
   }
   auto m = std::make_shared<Material>();
   m->name = fullPath;
-  if (!FromJson(j, *m, error)) return nullptr;
+  std::string reason, key;
+  if (!FromJson(j, *m, reason, &key)) {
+    le.where = key.empty() ? "" : "/" + PointerStep(key);
+    le.reason = reason;
+    LocateInText(text.str(), le);
+    error = le.Message();
+    return nullptr;
+  }
   return m;
 }
 

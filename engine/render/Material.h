@@ -66,7 +66,8 @@ class Material {
 
   /// Reads a material from its JSON; false and error ("key: reason") on bad data. Textures are
   /// loaded through eng::Assets.
-  static bool FromJson(const nlohmann::json& j, Material& out, std::string& error);
+  /// badKey (when given) gets the key of the entry refused.
+  static bool FromJson(const nlohmann::json& j, Material& out, std::string& error, std::string* badKey = nullptr);
   /// Loads a material file (the "material" asset loader).
   static std::shared_ptr<Material> LoadFile(const std::string& fullPath, std::string& error);
 

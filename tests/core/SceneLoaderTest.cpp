@@ -219,7 +219,7 @@ TEST_F(SceneLoaderTest, FieldsReadAndWriteByName) {
 struct BadCase {
   const char* label;
   const char* text;
-  const char* where;
+  const char* where;   ///< the JSON pointer, or "LINE:COLUMN" for text that is not a document
   const char* reason;  ///< a part of the reason
 };
 
@@ -233,20 +233,42 @@ TEST_P(SceneLoaderErrors, NameTheFileThePlaceAndTheReason) {
   auto plan = eng::CompileScene(c.text, "bad.json", err);
   ASSERT_EQ(plan, nullptr) << "compiled although " << c.label;
   EXPECT_EQ(err.file, "bad.json");
-  EXPECT_EQ(err.where, c.where) << err.Message();
+  if (c.where[0] == '/') {
+    EXPECT_EQ(err.where, c.where) << err.Message();
+  } else {
+    EXPECT_EQ(err.where, "") << err.Message();
+    EXPECT_EQ(std::to_string(err.line) + ":" + std::to_string(err.column), c.where) << err.Message();
+  }
   EXPECT_NE(err.reason.find(c.reason), std::string::npos) << err.Message();
-  EXPECT_EQ(err.Message(), "bad.json: " + err.where + ": " + err.reason);
+  EXPECT_GT(err.line, 0) << err.Message();
+  const std::string pointer = err.where.empty() ? "" : " (" + err.where + ")";
+  EXPECT_EQ(err.Message(), "bad.json:" + std::to_string(err.line) + ":" + std::to_string(err.column) + pointer + ": " +
+                               err.reason);
 }
 
 // One object "A" with one Wired component whose extra keys are given.
+#define TEN_BRACKETS "[[[[[[[[[["
+#define ONE_HUNDRED_BRACKETS TEN_BRACKETS TEN_BRACKETS TEN_BRACKETS TEN_BRACKETS TEN_BRACKETS TEN_BRACKETS \
+  TEN_BRACKETS TEN_BRACKETS TEN_BRACKETS TEN_BRACKETS
 #define ONE_WIRED(FIELDS) R"({"name": "S", "objects": [{"name": "A", "components": [{"type": "Wired", )" FIELDS R"(}]}]})"
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SceneLoaderErrors,
     ::testing::Values(
         BadCase{"malformed JSON", "{\n  \"name\": \"S\",\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}",
-                "line 4, column 18", "malformed JSON"},
-        BadCase{"malformed JSON after Hangul", "{\"name\": \"한글\",}", "line 1, column 15", "malformed JSON"},
+                "4:18", "malformed JSON"},
+        BadCase{"malformed JSON after Hangul", "{\"name\": \"한글\",}", "1:15", "malformed JSON"},
+        BadCase{"number beyond a double", ONE_WIRED(R"("speed": 1e999)"), "1:83", "number out of range: 1e999"},
+        BadCase{"long integer beyond a double", "{\"name\": \"S\", \"x\": -1" "000000000000000000000000000000000000"
+                "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000}",
+                "1:20", "number out of range"},
+        BadCase{"nesting too deep", "{\"name\": \"S\", \"objects\": " ONE_HUNDRED_BRACKETS "}", "1:125", "nested deeper than 100"},
+        BadCase{"float field beyond a float", ONE_WIRED(R"("speed": 1e39)"), "/objects/0/components/0/speed",
+                "out of range"},
+        BadCase{"integer field beyond 32 bits", ONE_WIRED(R"("count": 1e20)"), "/objects/0/components/0/count",
+                "out of 32-bit range"},
         BadCase{"not an object", "[1, 2]", "/", "one object"},
         BadCase{"unknown scene key", R"({"name": "S", "objcts": []})", "/objcts", "unknown key 'objcts'"},
         BadCase{"no scene name", R"({"objects": []})", "/name", "needs a \"name\""},
@@ -322,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SceneLoaderTest, MissingFileIsAnError) {
   eng::LoadError err;
   EXPECT_EQ(eng::CompileSceneFile("/nonexistent/scene.json", err), nullptr);
-  EXPECT_EQ(err.Message(), "/nonexistent/scene.json: /: cannot open the file");
+  EXPECT_EQ(err.Message(), "/nonexistent/scene.json:0:0: cannot open the file");
 }
 
 TEST_F(SceneLoaderTest, CompilesAFileFromDisk) {
@@ -338,3 +360,12 @@ TEST_F(SceneLoaderTest, CompilesAFileFromDisk) {
 }
 
 }  // namespace
+
+TEST_F(SceneLoaderTest, AnErrorInsideTheDocumentGivesTheLineAndColumnOfItsValue) {
+  const std::string text =
+      "{\"name\": \"S\",\n \"objects\": [\n  {\"name\": \"A\",\n"
+      "   \"components\": [{\"type\": \"Wired\", \"count\": \"x\"}]}]}";
+  eng::LoadError err;
+  ASSERT_EQ(eng::CompileScene(text, "bad.json", err), nullptr);
+  EXPECT_EQ(err.Message(), "bad.json:4:46 (/objects/0/components/0/count): Wired.count: expected an integer, got string");
+}

@@ -240,7 +240,9 @@ TEST_F(AssetFiles, BadMaterialFilesAreRefusedWithTheKeyAndReason) {
       {R"({"texture": "materials/bad.json"})", "not a readable image"},
       {R"({"_Color1": true})", "\"_Color1\""},
       {R"([1, 2])", "expected a JSON object"},
-      {R"({"color": [1, 1, 1],})", "not valid JSON"},
+      {R"({"color": [1, 1, 1],})", ":1:21: malformed JSON"},
+      {R"({"_Exponent": 1e999})", ":1:15: number out of range: 1e999"},
+      {"{\n  \"_Exponent\": 1e39}", ":2:16 (/_Exponent): \"_Exponent\": number out of range"},
   };
   for (const Case& c : cases) {
     Write("materials/bad.json", c.text);

@@ -48,8 +48,13 @@ TEST_P(IntegrityConfigBad, IsRefusedNamingFilePlaceAndReason) {
   WriteFile(file, GetParam().json);
   const auto r = save::LoadIntegrityConfig(file);
   ASSERT_FALSE(r);
-  const std::string head = file.string() + ":" + GetParam().place + ": ";
-  EXPECT_EQ(r.error.rfind(head, 0), 0u) << r.error;
+  const std::string place = GetParam().place;
+  if (place[0] == '/') {
+    EXPECT_EQ(r.error.rfind(file.string() + ":1:", 0), 0u) << r.error;
+    EXPECT_NE(r.error.find(" (" + place + "): "), std::string::npos) << r.error;
+  } else {
+    EXPECT_EQ(r.error.rfind(file.string() + ":" + place + ": ", 0), 0u) << r.error;
+  }
   EXPECT_NE(r.error.find(GetParam().reason), std::string::npos) << r.error;
 }
 
@@ -60,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"TrailingComma", "{" KEY ", " TABLE ",}", "1:113", "malformed JSON"},
         BadFile{"MissingCommaOnLineThree", "{\n  " KEY "\n  " TABLE "\n}", "3:12", "malformed JSON"},
         BadFile{"NotAnObject", "[1, 2]", "/", "must be an object"},
+        BadFile{"NumberBeyondADouble", "{" KEY ", " TABLE R"(, "comment": 1e999})", "1:125", "number out of range"},
         BadFile{"MissingPrivateKey", "{" TABLE "}", "/privateKey", "missing field"},
         BadFile{"MissingKeyTable", "{" KEY "}", "/keyTable", "missing field"},
         BadFile{"MisspelledField", "{" KEY ", " TABLE R"(, "keytable": 1})", "/keytable", "unknown field"},
@@ -82,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(IntegrityConfig, AMissingFileIsNamed) {
   const auto r = save::LoadIntegrityConfig("/nonexistent/integrity.json");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error.rfind("/nonexistent/integrity.json: cannot open", 0), 0u) << r.error;
+  EXPECT_EQ(r.error.rfind("/nonexistent/integrity.json:0:0: cannot open", 0), 0u) << r.error;
 }
 
 }  // namespace
