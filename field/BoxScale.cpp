@@ -1,7 +1,6 @@
 // The shrink zone.
 #include "field/BoxScale.h"
 
-#include "engine/platform/Log.h"
 #include "engine/tween/Tween.h"
 #include "game/GameMnger.h"
 
@@ -14,5 +13,4 @@ void BoxScale::OnTriggerEnter(const eng::Contact& contact) {
   if (!gm || gm->GS != GameState::Gameplay || !contact.other || contact.other->Layer() != "BigColl") return;
   const float a = -0.5f * contact.other->LocalScale().x;
   eng::Tweens::ScaleLocal(contact.other, {a, a, a}, kShrinkTime).Relative().SetEase(eng::Ease::Linear);
-  eng::log::Info("Box_Scale : {}", a);
 }

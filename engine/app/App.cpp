@@ -1,5 +1,7 @@
 #include "engine/app/App.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -26,6 +28,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
+#include "engine/prefs/FolderLock.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/time/Invoke.h"
 #include "engine/time/Routine.h"
@@ -210,10 +213,25 @@ class Runner {
  private:
   bool Boot() {
     std::error_code ec;
+    const bool existed = fs::exists(opt_.dataDir, ec);
     fs::create_directories(opt_.dataDir, ec);
     if (ec) {
-      std::fprintf(stderr, "spindrel: cannot use the data folder %s: %s\n", opt_.dataDir.c_str(), ec.message().c_str());
-      return false;
+      // Not fatal: the saved values live in memory until the folder can be made (Prefs retries).
+      std::fprintf(stderr, "spindrel: cannot create the data folder %s: %s; nothing is saved until it can be\n",
+                   opt_.dataDir.c_str(), ec.message().c_str());
+    } else if (!existed) {
+      fs::permissions(opt_.dataDir, fs::perms::owner_all, ec);  // saved values are the player's alone
+    }
+    std::string lockWhy;
+    switch (FolderLock::Take(opt_.dataDir, folderLock_, lockWhy)) {
+      case FolderLock::Result::Held:
+        break;
+      case FolderLock::Result::Busy:
+        std::fprintf(stderr, "spindrel: %s; quit it first\n", lockWhy.c_str());
+        return false;
+      case FolderLock::Result::Unavailable:
+        std::fprintf(stderr, "spindrel: %s; running without the lock against a second copy\n", lockWhy.c_str());
+        break;
     }
     log::Init(fs::path(opt_.dataDir) / "spindrel.log");
     log::Info("Spindrel {} starting (data folder {})", SPINDREL_VERSION, opt_.dataDir);
@@ -409,6 +427,7 @@ class Runner {
   std::optional<Scenario> scenario_;
   std::unique_ptr<FrontEnd> frontEnd_;
   std::unique_ptr<Prefs> prefs_;
+  std::unique_ptr<FolderLock> folderLock_;  ///< held until the process ends, across restarts
   bool fixedFrames_ = false;
   bool fatal_ = false;  // a scene refused after it was built (miswired controls)
   bool firstFrameLogged_ = false;
@@ -418,6 +437,8 @@ class Runner {
 }  // namespace
 
 int RunApp(int argc, char** argv, const GameHooks& hooks) {
+  // Files and folders the game makes (saved values, the log) are the player's alone.
+  ::umask(077);
   Options opt;
   CLI::App cli{"Spindrel: tap to throw the ball across the road; dodge what the turning cylinder brings."};
   cli.add_flag("--headless", opt.headless, "no window, no GL, no audio device; fixed 1/60 s frames");

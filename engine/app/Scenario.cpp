@@ -598,7 +598,7 @@ std::optional<Scenario> Scenario::Load(const std::string& path, std::string& err
 }
 
 void Scenario::Fail(const ScenarioLine& line, const std::string& reason) {
-  std::fprintf(stderr, "ERROR %s:%d: %s\n", file_.c_str(), line.number, reason.c_str());
+  std::fprintf(stderr, "ERROR %s:%d:1: %s\n", file_.c_str(), line.number, reason.c_str());
   status_ = 2;
   finished_ = true;
 }

@@ -7,8 +7,14 @@
 
 namespace eng::log {
 
+/// The log file is rotated at this size: "spindrel.log" becomes "spindrel.1.log" and so on,
+/// and the oldest of kKeptLogFiles earlier files goes.
+constexpr size_t kMaxLogBytes = 1 << 20;
+constexpr size_t kKeptLogFiles = 2;
+
 /// Sends log lines to standard error and, when logFile is not empty, also to that file
-/// (appended). Call once at start-up; before it, lines go to standard error only.
+/// (appended, rotated at kMaxLogBytes; never through a symbolic link). Call once at start-up;
+/// before it, lines go to standard error only.
 void Init(const std::filesystem::path& logFile);
 
 /// Flushes and closes the file sink (at quit).

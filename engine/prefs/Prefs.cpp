@@ -10,8 +10,11 @@
 // durable when Commit() returns, not just consistent.
 #include "engine/prefs/Prefs.h"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <system_error>
 #include <utility>
@@ -95,11 +98,36 @@ OpenResult Damaged(OpenResult r, std::string what) {
   return r;
 }
 
+// Reads the whole prefs table into values; SQLITE_DONE when it was read.
+int ReadAll(sqlite3* db, ValueMap& values) {
+  Stmt all(db, "SELECT key, value FROM prefs");
+  if (all.PrepareRc() != SQLITE_OK) return all.PrepareRc();
+  int rc;
+  while ((rc = all.Step()) == SQLITE_ROW) {
+    std::string key = all.Text(0);
+    switch (sqlite3_column_type(all.Get(), 1)) {
+      case SQLITE_INTEGER: {
+        const sqlite3_int64 v = sqlite3_column_int64(all.Get(), 1);
+        // An integer that does not fit was not written by SetInt: leave it out.
+        if (v >= INT32_MIN && v <= INT32_MAX) values.emplace(std::move(key), static_cast<int32_t>(v));
+        break;
+      }
+      case SQLITE_TEXT:
+        values.emplace(std::move(key), all.Text(1));
+        break;
+      default:
+        break;  // reals, blobs, nulls were not written by us either
+    }
+  }
+  return rc;
+}
+
 // Opens the file and checks it cheaply: quick_check (every page readable, b-trees sane) and
 // the shape of the prefs table. Leaves the whole table in memory.
 OpenResult TryOpen(const std::filesystem::path& file) {
   OpenResult r;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  // NOFOLLOW: a link planted in the data folder must not send our writes somewhere else.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
   int rc = sqlite3_open_v2(file.c_str(), &r.db, flags, nullptr);
   if (rc != SQLITE_OK) return Fail(std::move(r), rc, "cannot open");
   sqlite3_extended_result_codes(r.db, 1);
@@ -139,27 +167,7 @@ OpenResult TryOpen(const std::filesystem::path& file) {
   if ((rc = sqlite3_exec(r.db, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK)
     return Fail(std::move(r), rc, "cannot create the prefs table");
 
-  {
-    Stmt all(r.db, "SELECT key, value FROM prefs");
-    if (all.PrepareRc() != SQLITE_OK) return Fail(std::move(r), all.PrepareRc(), "cannot read");
-    while ((rc = all.Step()) == SQLITE_ROW) {
-      std::string key = all.Text(0);
-      switch (sqlite3_column_type(all.Get(), 1)) {
-        case SQLITE_INTEGER: {
-          const sqlite3_int64 v = sqlite3_column_int64(all.Get(), 1);
-          // An integer that does not fit was not written by SetInt: leave it out.
-          if (v >= INT32_MIN && v <= INT32_MAX) r.values.emplace(std::move(key), static_cast<int32_t>(v));
-          break;
-        }
-        case SQLITE_TEXT:
-          r.values.emplace(std::move(key), all.Text(1));
-          break;
-        default:
-          break;  // reals, blobs, nulls were not written by us either
-      }
-    }
-    if (rc != SQLITE_DONE) return Fail(std::move(r), rc, "cannot read");
-  }
+  if ((rc = ReadAll(r.db, r.values)) != SQLITE_DONE) return Fail(std::move(r), rc, "cannot read");
   if ((rc = sqlite3_prepare_v2(r.db, kUpsert, -1, &r.upsert, nullptr)) != SQLITE_OK ||
       (rc = sqlite3_prepare_v2(r.db, kDelete, -1, &r.del, nullptr)) != SQLITE_OK)
     return Fail(std::move(r), rc, "cannot prepare statements");
@@ -198,7 +206,7 @@ std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& 
   }
   for (std::string_view suffix : kSideSuffixes) {
     const std::filesystem::path side = WithSuffix(file, suffix);
-    if (!std::filesystem::exists(side, ec)) continue;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(side, ec))) continue;
     // A stale WAL left beside a fresh database would be replayed into it: it must go.
     std::filesystem::rename(side, WithSuffix(target, suffix), ec);
     if (ec) {
@@ -209,40 +217,128 @@ std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& 
   return target;
 }
 
-}  // namespace
+// What makes the files unusable before SQLite looks at them: a link, a folder or a device where
+// the database or one of its side files should be, or a file too short to be a database (SQLite
+// would take it for an empty one and write over it). Empty when there is nothing of the kind.
+std::string CheckFiles(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto st = std::filesystem::symlink_status(file, ec);
+  if (!ec && std::filesystem::exists(st)) {
+    if (std::filesystem::is_symlink(st)) return "it is a symbolic link";
+    if (!std::filesystem::is_regular_file(st)) return "it is not a file";
+    const auto size = std::filesystem::file_size(file, ec);
+    // A database is whole pages of at least 512 bytes; an empty file is a fresh store.
+    if (!ec && size > 0 && size < 512) return std::to_string(size) + " bytes, too short to be a database";
+  }
+  for (std::string_view suffix : kSideSuffixes) {
+    const std::filesystem::path side = WithSuffix(file, suffix);
+    const auto sst = std::filesystem::symlink_status(side, ec);
+    if (!ec && std::filesystem::exists(sst) && !std::filesystem::is_regular_file(sst))
+      return "its side file " + side.filename().string() + " is not a file";
+  }
+  return {};
+}
 
-std::unique_ptr<Prefs> Prefs::Open(const std::filesystem::path& file) {
+// The file as a read-only URI ("file:/a%20b/prefs.sqlite?..."), for reading a store that cannot
+// be written.
+std::string ReadOnlyUri(const std::filesystem::path& file, const char* query) {
+  std::string uri = "file:";
+  for (unsigned char c : std::filesystem::absolute(file).string()) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') uri += static_cast<char>(c);
+    else uri += fmt::format("%{:02X}", c);
+  }
+  return uri + query;
+}
+
+// What a store that cannot be opened for writing holds, read without changing anything. A WAL
+// store in a folder that cannot be written has no -shm to share; "immutable" reads it anyway
+// (nothing else writes it: the data folder is locked by this process).
+ValueMap ReadOnlyValues(const std::filesystem::path& file) {
+  ValueMap values;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return values;
+  for (const char* query : {"?mode=ro", "?immutable=1"}) {
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    int rc = sqlite3_open_v2(ReadOnlyUri(file, query).c_str(), &db, flags, nullptr);
+    if (rc == SQLITE_OK) {
+      values.clear();
+      rc = ReadAll(db, values);
+    }
+    sqlite3_close_v2(db);
+    if (rc == SQLITE_DONE) return values;
+  }
+  return {};
+}
+
+// Opens the file for writing, moving a damaged one aside first. Returns the reason it cannot
+// be used (empty: r holds the open store).
+std::string OpenForWriting(const std::filesystem::path& file, OpenResult& r) {
   std::error_code ec;
   if (file.has_parent_path()) {
     std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec) {
-      log::Error("prefs: cannot create the folder {}: {}; preferences will not be kept",
-                 file.parent_path().string(), ec.message());
-      return nullptr;
-    }
+    if (ec) return "cannot create the folder " + file.parent_path().string() + ": " + ec.message();
   }
-
-  OpenResult r = TryOpen(file);
+  if (std::string damage = CheckFiles(file); !damage.empty()) {
+    r.status = OpenStatus::Damaged;
+    r.reason = std::move(damage);
+  } else {
+    r = TryOpen(file);
+  }
   if (r.status == OpenStatus::Damaged) {
     std::string moveError;
     const std::filesystem::path moved = MoveAside(file, moveError);
-    if (moved.empty()) {
-      log::Error("prefs: {} is damaged ({}) and {}; preferences will not be kept", file.string(),
-                 r.reason, moveError);
-      return nullptr;
-    }
-    log::Error("prefs: {} is damaged ({}); moved it to {} and started a fresh store", file.string(),
-               r.reason, moved.string());
+    if (moved.empty()) return "it is damaged (" + r.reason + ") and " + moveError;
+    log::Error("prefs: {} is damaged ({}); moved it to {} and started a fresh store", file.string(), r.reason,
+               moved.string());
     r = TryOpen(file);
   }
-  if (r.status != OpenStatus::Ok) {
-    log::Error("prefs: cannot use {} ({}); preferences will not be kept", file.string(), r.reason);
-    return nullptr;
-  }
+  if (r.status != OpenStatus::Ok) return r.reason;
   if (r.journalMode != "wal")
-    log::Info("prefs: {} runs with journal mode {} (no WAL here); commits stay atomic", file.string(),
-              r.journalMode);
+    log::Info("prefs: {} runs with journal mode {} (no WAL here); commits stay atomic", file.string(), r.journalMode);
+  return {};
+}
+
+}  // namespace
+
+std::unique_ptr<Prefs> Prefs::Open(const std::filesystem::path& file) {
+  OpenResult r;
+  if (const std::string why = OpenForWriting(file, r); !why.empty()) {
+    ValueMap values = ReadOnlyValues(file);
+    log::Error("prefs: cannot open {} for writing ({}); running on {} values read from it, keeping every change "
+               "in memory and trying again",
+               file.string(), why, values.size());
+    std::unique_ptr<Prefs> p(new Prefs(file, nullptr, nullptr, nullptr, std::move(values)));
+    p->mFailedOpens = 1;
+    p->Backoff();
+    return p;
+  }
   return std::unique_ptr<Prefs>(new Prefs(file, r.db, r.upsert, r.del, std::move(r.values)));
+}
+
+bool Prefs::Reconnect() {
+  if (mDb) return true;
+  OpenResult r;
+  if (!OpenForWriting(mFile, r).empty()) return false;
+  // What the file holds, with every change made meanwhile on top.
+  ValueMap merged = std::move(r.values);
+  for (const auto& [key, value] : mPending) {
+    if (value) merged.insert_or_assign(key, *value);
+    else if (const auto it = merged.find(key); it != merged.end()) merged.erase(it);
+  }
+  mValues = std::move(merged);
+  mDb = r.db;
+  mUpsert = r.upsert;
+  mDelete = r.del;
+  log::Info("prefs: {} is open for writing after {} failed tries; saving the {} changes kept in memory",
+            mFile.string(), mFailedOpens, mPending.size());
+  mFailedOpens = 0;
+  return true;
+}
+
+void Prefs::Backoff() {
+  mPause = mPause.count() == 0 ? kBackoffFirst : std::min(mPause * 2, kBackoffLast);
+  mNextTry = std::chrono::steady_clock::now() + mPause;
 }
 
 Prefs::Prefs(std::filesystem::path file, sqlite3* db, sqlite3_stmt* upsert, sqlite3_stmt* del,
@@ -250,7 +346,7 @@ Prefs::Prefs(std::filesystem::path file, sqlite3* db, sqlite3_stmt* upsert, sqli
     : mFile(std::move(file)), mDb(db), mUpsert(upsert), mDelete(del), mValues(std::move(values)) {}
 
 Prefs::~Prefs() {
-  Commit();
+  CommitNow(true);
   if (!mPending.empty())
     log::Error("prefs: {} changes could not be saved to {} before closing", mPending.size(), mFile.string());
   sqlite3_finalize(mUpsert);
@@ -293,8 +389,16 @@ void Prefs::Set(std::string_view key, std::optional<Value> v) {
   }
 }
 
-void Prefs::Commit() {
+void Prefs::Commit() { CommitNow(false); }
+
+void Prefs::CommitNow(bool force) {
   if (mPending.empty()) return;
+  if (!force && mPause.count() > 0 && std::chrono::steady_clock::now() < mNextTry) return;
+  if (!mDb && !Reconnect()) {
+    ++mFailedOpens;
+    Backoff();
+    return;
+  }
 
   // Rolls back, keeps the writes pending and reports only the first failure of a streak, so a
   // full disk does not write an error line every frame.
@@ -304,6 +408,7 @@ void Prefs::Commit() {
     if (mFailedCommits++ == 0)
       log::Error("prefs: cannot save {} changes to {} ({}: {}); keeping them and trying again",
                  mPending.size(), mFile.string(), step, message);
+    Backoff();
   };
 
   if (sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("begin");
@@ -332,6 +437,7 @@ void Prefs::Commit() {
   if (sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("commit");
 
   mPending.clear();
+  mPause = std::chrono::milliseconds(0);
   if (mFailedCommits > 0) {
     log::Info("prefs: saving to {} works again after {} failed attempts", mFile.string(), mFailedCommits);
     mFailedCommits = 0;

@@ -1,9 +1,15 @@
 #include "engine/prefs/Prefs.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <regex>
+#include <thread>
+
+#include "engine/prefs/FolderLock.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +149,26 @@ void TruncatedInsideTheHeader(const std::filesystem::path& file) {
   std::filesystem::resize_file(file, 60);
 }
 
+// Side files that are not files: SQLite cannot use them, and a good store would read 0.
+void WalIsAFolder(const std::filesystem::path& file) {
+  RealStore(file);
+  auto wal = file;
+  std::filesystem::create_directory(wal += "-wal");
+}
+void ShmIsAFolder(const std::filesystem::path& file) {
+  RealStore(file);
+  auto shm = file;
+  std::filesystem::create_directory(shm += "-shm");
+}
+// SQLite takes a file shorter than its header for an empty database and writes over it.
+void OneByte(const std::filesystem::path& file) { WriteFile(file, "x"); }
+// A link must not send the store's writes elsewhere; the link itself is moved aside.
+void SymbolicLink(const std::filesystem::path& file) {
+  auto target = file;
+  RealStore(target += ".elsewhere");
+  std::filesystem::create_symlink(target, file);
+}
+
 void ForeignTableShape(const std::filesystem::path& file) {
   sqlite3* db = nullptr;
   sqlite3_open(file.c_str(), &db);
@@ -188,7 +214,9 @@ INSTANTIATE_TEST_SUITE_P(Files, PrefsDamaged,
                          ::testing::Values(Damage{"Garbage", Garbage}, Damage{"GarbageWithWal", GarbageWithWal},
                                            Damage{"TruncatedToHalf", TruncatedToHalf},
                                            Damage{"TruncatedInsideTheHeader", TruncatedInsideTheHeader},
-                                           Damage{"ForeignTableShape", ForeignTableShape}),
+                                           Damage{"ForeignTableShape", ForeignTableShape},
+                                           Damage{"WalIsAFolder", WalIsAFolder}, Damage{"ShmIsAFolder", ShmIsAFolder},
+                                           Damage{"OneByte", OneByte}, Damage{"SymbolicLink", SymbolicLink}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Prefs, SideFilesOfADamagedStoreMoveWithIt) {
@@ -229,14 +257,90 @@ TEST(Prefs, AnEmptyFileIsAFreshStoreNotDamage) {
   EXPECT_EQ(log.Errors(), "");
 }
 
-TEST(Prefs, AnUnusableFolderGivesNullAndSaysWhy) {
+// Calls Commit() until the store is open for writing and nothing is pending (the pauses between
+// tries are at most Prefs::kBackoffLast); false after 20 s.
+bool CommitUntilWritten(Prefs& prefs, const std::filesystem::path& file, const std::string& key) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    prefs.Commit();
+    if (prefs.Writable() && RawValue(file, key)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+TEST(Prefs, AFolderThatCannotBeMadeKeepsTheWritesInMemoryUntilItCan) {
   TempDir dir;
   WriteFile(dir / "plain-file", "x");
   LogCapture log;
   // Running as root defeats permission bits, so use a folder that is really a file.
-  EXPECT_EQ(Prefs::Open(dir / "plain-file" / "prefs.sqlite"), nullptr);
+  const auto file = dir / "plain-file" / "prefs.sqlite";
+  auto prefs = Prefs::Open(file);
+  ASSERT_TRUE(prefs);
+  EXPECT_FALSE(prefs->Writable());
   EXPECT_NE(log.Errors().find("plain-file"), std::string::npos) << log.Text();
+  prefs->SetInt("coin", 5);
+  prefs->Commit();
+  EXPECT_EQ(prefs->GetInt("coin"), 5);
   EXPECT_EQ(ReadFile(dir / "plain-file"), "x");
+
+  std::filesystem::remove(dir / "plain-file");
+  ASSERT_TRUE(CommitUntilWritten(*prefs, file, "coin")) << log.Text();
+  EXPECT_EQ(RawValue(file, "coin"), "5");
+  EXPECT_NE(log.Text().find("open for writing after"), std::string::npos) << log.Text();
+}
+
+// A read-only data folder at launch: the saved values are read, what is earned meanwhile is kept
+// and reaches the file once the folder can be written. (chattr +i: root ignores permission bits.)
+TEST(Prefs, AReadOnlyFolderAtLaunchKeepsItsValuesAndWhatIsEarnedMeanwhile) {
+  TempDir dir;
+  const auto file = dir / "prefs.sqlite";
+  {
+    auto prefs = Prefs::Open(file);
+    prefs->SetInt("coin", 600);
+    prefs->SetString("coin_encryption_check", "abc");
+  }
+  const std::string folder = dir.Path().string();
+  if (std::system(("chattr +i '" + folder + "' 2>/dev/null").c_str()) != 0 &&
+      std::system(("chmod 0500 '" + folder + "'").c_str()) != 0)
+    GTEST_SKIP() << "cannot make a folder read-only here";
+  struct Unlock {
+    std::string folder;
+    void Now() const { (void)std::system(("chattr -i '" + folder + "' 2>/dev/null; chmod 0700 '" + folder + "'").c_str()); }
+    ~Unlock() { Now(); }
+  } unlock{folder};
+
+  LogCapture log;
+  auto prefs = Prefs::Open(file);
+  ASSERT_TRUE(prefs);
+  if (prefs->Writable()) GTEST_SKIP() << "the folder stayed writable (no chattr, running as root)";
+  EXPECT_EQ(prefs->GetInt("coin"), 600) << log.Text();
+  EXPECT_EQ(prefs->GetString("coin_encryption_check"), "abc");
+  prefs->SetInt("coin", 650);
+  prefs->Commit();
+  EXPECT_FALSE(prefs->Writable());
+
+  unlock.Now();
+  ASSERT_TRUE(CommitUntilWritten(*prefs, file, "coin"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (RawValue(file, "coin") != "650" && std::chrono::steady_clock::now() < deadline) {
+    prefs->Commit();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(RawValue(file, "coin"), "650");
+  EXPECT_EQ(RawValue(file, "coin_encryption_check"), "abc");
+}
+
+TEST(FolderLock, ASecondHolderIsRefusedUntilTheFirstLets) {
+  TempDir dir;
+  std::unique_ptr<eng::FolderLock> first, second;
+  std::string why;
+  ASSERT_EQ(eng::FolderLock::Take(dir.Path(), first, why), eng::FolderLock::Result::Held) << why;
+  EXPECT_EQ(eng::FolderLock::Take(dir.Path(), second, why), eng::FolderLock::Result::Busy);
+  EXPECT_NE(why.find(dir.Path().string()), std::string::npos) << why;
+  EXPECT_FALSE(second);
+  first.reset();
+  EXPECT_EQ(eng::FolderLock::Take(dir.Path(), second, why), eng::FolderLock::Result::Held) << why;
 }
 
 TEST(Prefs, ACommitThatCannotLockKeepsTheWritesAndLogsOnce) {
@@ -261,7 +365,7 @@ TEST(Prefs, ACommitThatCannotLockKeepsTheWritesAndLogsOnce) {
 
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
-  prefs->Commit();
+  ASSERT_TRUE(CommitUntilWritten(*prefs, file, "coin"));
   EXPECT_EQ(RawValue(file, "coin"), "9");
   EXPECT_NE(log.Text().find("works again"), std::string::npos) << log.Text();
 }
