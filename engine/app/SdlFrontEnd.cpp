@@ -60,7 +60,8 @@ WindowState ReadWindowState(const std::string& path) {
   } else {
     log::Info("window: {} holds no usable size; the window opens at its default size", path);
   }
-  st.fullScreen = j.is_object() && j.value("fullScreen", false);
+  // value() would throw on a hand-edited non-boolean.
+  st.fullScreen = j.is_object() && j.contains("fullScreen") && j["fullScreen"].is_boolean() && j["fullScreen"].get<bool>();
   return st;
 }
 
