@@ -1,5 +1,7 @@
 // Keyboard and pad events as SDL delivers them, through the window's event pump into Input:
 // the tap button, the back key, menu directions, and a pad plugged in and out while running.
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -9,9 +11,18 @@
 
 namespace {
 
+// LeakSanitizer checks after SDL has unloaded the GL driver it opened for the window, and then
+// blames the driver's allocations on us; keeping its files loaded lets it see them as reachable.
+void PinDriversForLeakChecks() {
+  for (const char* lib : {"libEGL_mesa.so.0", "libglapi.so.0", "libgbm.so.1",
+                          "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libudev.so.1"})
+    dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+}
+
 class Controls : public ::testing::Test {
  protected:
   void SetUp() override {
+    PinDriversForLeakChecks();
     eng::WindowOptions o;
     o.offscreen = true;
     o.width = 90;
