@@ -12,7 +12,8 @@ cores="${WINDOW_BENCH_CORES:-0,1}"
 # Inside the X server: window_bench.sh --in-window SPINDREL SECONDS DATA
 if [ "${1:-}" = --in-window ]; then
   exe="$2"; secs="$3"; data="$4"
-  LP_NUM_THREADS=2 taskset -c "$cores" "$exe" --data-dir "$data" >/dev/null 2>&1 &
+  # Frame times on: each frame logs a line (and is finished), so the frame rate can be counted.
+  SPINDREL_FRAME_TIMES=1 LP_NUM_THREADS=2 taskset -c "$cores" "$exe" --data-dir "$data" >/dev/null 2>&1 &
   pid=$!
   for _ in $(seq 1 300); do
     grep -q "scene Play" "$data/spindrel.log" 2>/dev/null && break
@@ -20,13 +21,14 @@ if [ "${1:-}" = --in-window ]; then
   done
   sleep 1  # the menu settles (its first frames compile their shaders)
   ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
-  t0=$(date +%s%N); c0=$(ticks)
+  frames() { grep -c "\] frame [0-9]* drawn" "$data/spindrel.log" || true; }
+  t0=$(date +%s%N); c0=$(ticks); f0=$(frames)
   sleep "$secs"
-  t1=$(date +%s%N); c1=$(ticks)
+  t1=$(date +%s%N); c1=$(ticks); f1=$(frames)
   hwm=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")
   kill "$pid"; wait "$pid" 2>/dev/null || true
   hz=$(getconf CLK_TCK)
-  echo "$(echo "($c1 - $c0) / $hz / (($t1 - $t0) / 1000000000)" | bc -l) $hwm"
+  echo "$(echo "($c1 - $c0) / $hz / (($t1 - $t0) / 1000000000)" | bc -l) $hwm $(echo "($f1 - $f0) / (($t1 - $t0) / 1000000000)" | bc -l)"
   exit 0
 fi
 
@@ -50,11 +52,13 @@ done
 med() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)], v[1], v[NR] }'; }
 read -r cpu cmin cmax < <(cut -d' ' -f1 "$work/window.txt" | med)
 read -r rss rmin rmax < <(cut -d' ' -f2 "$work/window.txt" | med)
+read -r fps fmin fmax < <(cut -d' ' -f3 "$work/window.txt" | med)
 read -r hrss hmin hmax < <(med < "$work/headless.txt")
 printf 'main menu in the default window, %d runs of %d s, cores %s (load %s)\n' "$runs" "$secs" "$cores" \
   "$(cut -d' ' -f1 /proc/loadavg)"
 cat "$work/windowline.txt"
-printf '  CPU idling on the menu  median %.2f cores (%.2f-%.2f)   goal: under 0.5 (0.3)\n' "$cpu" "$cmin" "$cmax"
+printf '  CPU idling on the menu  median %.2f cores (%.2f-%.2f) at %.1f fps (%.1f-%.1f)   goal: under 0.5 (0.3) at 60 fps\n' \
+  "$cpu" "$cmin" "$cmax" "$fps" "$fmin" "$fmax"
 printf '  peak RSS in the window  median %.1f MiB (%.1f-%.1f)   goal: under 110 MiB\n' \
   "$(echo "$rss / 1024" | bc -l)" "$(echo "$rmin / 1024" | bc -l)" "$(echo "$rmax / 1024" | bc -l)"
 printf '  peak RSS headless       median %.1f MiB (%.1f-%.1f)   goal: under 32 MiB\n' \
