@@ -23,8 +23,9 @@ uint32_t TextureId(const Texture& texture);
 /// covers (the last row or column of an odd size folds into its neighbour), width and height
 /// halved (rounded down, at least 1). Plain CPU work: software GL would compile a pass per texture.
 std::vector<uint8_t> HalveRgba(const uint8_t* rgba, int width, int height, int& halfWidth, int& halfHeight);
-/// A GL texture of RGBA8 pixels (rows bottom-up); smooth: linear with mipmaps made by
-/// HalveRgba, else nearest.
+/// A GL texture of RGBA8 pixels (rows bottom-up); smooth: linear within the nearest of the
+/// mipmap levels made by HalveRgba (blending two levels costs a software rasteriser a second
+/// fetch for a change no one sees), else nearest.
 uint32_t MakeGlTexture(int width, int height, const uint8_t* rgba, bool repeat, bool smooth);
 /// Deletes the GL textures of textures that died, when they belong to this context.
 void BuryDeadTextures();
