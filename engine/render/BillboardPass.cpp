@@ -112,6 +112,26 @@ void BillboardPass::Flush(uint32_t tex, bool additive, FrameStats& stats) {
   verts_.clear();
 }
 
+void BillboardPass::WarmUp() {
+  glUseProgram(program_.id);
+  const glm::mat4 none(0.0f);  // every corner at one point: nothing is drawn
+  glUniformMatrix4fv(program_.viewProj, 1, GL_FALSE, glm::value_ptr(none));
+  glUniform1i(program_.tex, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBindVertexArray(vao_);
+  FrameStats ignored;
+  for (const uint32_t tex : {whiteTex_, dotTex_})
+    for (const bool additive : {false, true}) {
+      Quad(glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(0.0f), glm::vec4(0.0f));
+      Flush(tex, additive, ignored);
+    }
+  glBindVertexArray(0);
+}
+
 void BillboardPass::Draw(const Scene& scene, const Camera& cam, const glm::mat4& viewProj, FrameStats& stats) {
   const glm::vec3 camPos = cam.GetObject().Position();
   const glm::vec3 camRight = cam.GetObject().Right(), camUp = cam.GetObject().Up();

@@ -28,6 +28,8 @@ class BillboardPass {
   bool Init();
   void Shutdown();
   void Draw(const Scene& scene, const Camera& camera, const glm::mat4& viewProj, FrameStats& stats);
+  /// Draws a sprite and a particle quad in each blend, with nothing visible.
+  void WarmUp();
 
  private:
   struct Vertex {

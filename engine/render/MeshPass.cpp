@@ -24,7 +24,37 @@ bool MeshPass::Init() { return programs_.Init(); }
 
 void MeshPass::Shutdown() {
   programs_.Shutdown();
+  if (warmVao_) glDeleteVertexArrays(1, &warmVao_);
+  if (warmTex_) glDeleteTextures(1, &warmTex_);
+  warmVao_ = warmTex_ = 0;
   transparent_.clear();
+}
+
+void MeshPass::WarmUp() {
+  if (!warmVao_) glGenVertexArrays(1, &warmVao_);
+  if (!warmTex_) {
+    const uint8_t px[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    warmTex_ = MakeGlTexture(2, 2, px, true, true);  // sampled like a material's texture
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, warmTex_);
+  glBindVertexArray(warmVao_);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  for (const bool transparent : {false, true}) {
+    if (transparent) {
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+      glDisable(GL_BLEND);
+    }
+    glDepthMask(transparent ? GL_FALSE : GL_TRUE);
+    for (int variant = 0; variant < kMeshVariants; ++variant)
+      if (programs_.Use(variant)) glDrawArrays(GL_TRIANGLES, 0, 3);  // no attributes: one point, nothing drawn
+  }
+  glBindVertexArray(0);
+  programs_.Forget();
 }
 
 void MeshPass::DrawMesh(MeshRenderer& r, const Material& mat, const glm::mat4& viewProj, FrameStats& stats) {

@@ -4,6 +4,7 @@
 // kept and drawn after the sky, farthest first, blended, without writing depth. A material's
 // variant follows what it needs (a texture, a highlight), read from typed fields. The list of
 // transparent surfaces keeps its storage between frames.
+#include <cstdint>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -28,6 +29,8 @@ class MeshPass {
   bool Ready() const { return programs_.AnyLinked(); }
   void DrawOpaque(const Scene& scene, const Camera& camera, const glm::mat4& viewProj, FrameStats& stats);
   void DrawTransparent(const glm::mat4& viewProj, FrameStats& stats);
+  /// Draws every variant once, opaque and blended, with nothing visible (see Renderer's warm-up).
+  void WarmUp();
 
  private:
   struct Item {
@@ -38,6 +41,7 @@ class MeshPass {
   void DrawMesh(MeshRenderer& renderer, const Material& material, const glm::mat4& viewProj, FrameStats& stats);
 
   MeshPrograms programs_;
+  uint32_t warmVao_ = 0, warmTex_ = 0;
   std::vector<Item> transparent_;
 };
 

@@ -34,6 +34,21 @@ struct Renderer::Impl {
   std::vector<std::pair<int, Pass>> passes;
   int nextPassId = 1;
   FrameStats stats;
+  uint64_t frames = 0;
+
+  /// Every program the frame can use, drawn once in each state it is used in, into one
+  /// scissored pixel that the frame then covers: a software rasteriser compiles its code for a
+  /// program and state on first use (tens of milliseconds), so this happens on the second
+  /// frame (the logo) instead of mid-run (the first particles, the first glossy ball).
+  void WarmUp() {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    meshes.WarmUp();
+    sky.WarmUp();
+    billboards.WarmUp();
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+  }
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -51,6 +66,7 @@ bool Renderer::Init(int width, int height) {
   log::Info("renderer: {} on {}", reinterpret_cast<const char*>(version),
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   s.timer.Init();
+  s.frames = 0;
   if (!s.meshes.Init() || !s.sky.Init() || !s.billboards.Init() || !s.target.Init(width, height)) {
     Shutdown();
     return false;
@@ -89,6 +105,7 @@ void Renderer::DrawScene(Scene& scene) {
   if (s.timer.On()) s.timer.Start();
   BuryDeadTextures();
   s.target.BeginFrame();
+  if (s.frames++ == 1) s.WarmUp();
   glDepthMask(GL_TRUE);
   const int width = s.target.Width(), height = s.target.Height();
 

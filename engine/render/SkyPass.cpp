@@ -83,6 +83,19 @@ SkyPlan SkyPass::Plan(const Camera& cam, float aspect, int rows) {
   return p;
 }
 
+void SkyPass::WarmUp() {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(emptyVao_);
+  for (const uint32_t program : {flat_.id, gradient_.id}) {
+    glUseProgram(program);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+}
+
 void SkyPass::Draw(const SkyPlan& p, int width, int rows, FrameStats& stats) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);

@@ -36,6 +36,8 @@ class SkyPass {
   static SkyPlan Plan(const Camera& camera, float aspect, int rows);
   /// Draws the sky over a width x rows picture (the frame's framebuffer bound, cleared).
   void Draw(const SkyPlan& plan, int width, int rows, FrameStats& stats);
+  /// Draws both programs once into the scissored pixel the warm-up allows.
+  void WarmUp();
 
  private:
   SkyProgram gradient_;
