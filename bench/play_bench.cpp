@@ -6,7 +6,7 @@
 //
 // Reports microseconds per frame (the frame's phases only, headless), the largest number of
 // live objects in the scene, the most boxes the cylinder carried at once, and the runs played.
-// Run: build/<dir>/play_bench [--benchmark_counters_tabular=true]
+// Run: build/<dir>/bench/play_bench [--benchmark_counters_tabular=true]
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -31,7 +31,7 @@ class BallControl : public eng::Component {
   std::vector<eng::ObjectRef> Skins;             ///< skin objects by skin number (scene)
   eng::ObjectRef OBJ_SkinsList;                  ///< where unused skins are parked (scene)
 
-  /// The ball's start pose: world position, identity rotation.
+  /// The ball's start pose: world position (0, kStartY, kStartZ), identity rotation.
   static constexpr float kStartY = -0.182f;
   static constexpr float kStartZ = -6.52f;
 

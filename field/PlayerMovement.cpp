@@ -6,9 +6,7 @@
 #include "engine/core/Object.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
-#if SPINDREL_FIELD_HAVE_RENDER
 #include "engine/render/Camera.h"
-#endif
 
 ENG_DEFINE_COMPONENT(PlayerMovement, "PlayerMovement")
 
@@ -19,7 +17,6 @@ void PlayerMovement::Reflect(eng::TypeBuilder<PlayerMovement>& b) {
 
 void PlayerMovement::Update() {
   eng::Object& self = GetObject();
-#if SPINDREL_FIELD_HAVE_RENDER
   if (eng::Input::PointerHeld())
     if (const eng::Camera* cam = eng::Camera::Main()) {
       const eng::Ray ray = cam->ScreenPointToRay(eng::Input::PointerPosition());
@@ -32,7 +29,6 @@ void PlayerMovement::Update() {
         self.SetPosition(len <= Damping || len == 0.0f ? goal : p + d * (Damping / len));
       }
     }
-#endif
   const glm::vec3 p = self.Position();
   const float t = std::clamp(SpeedOfTheBall, 0.0f, 1.0f);
   self.SetPosition(p + glm::vec3(0.0f, 0.0f, 1.0f) * t);

@@ -21,8 +21,8 @@
 #include "save/SavedValues.h"
 
 namespace {
-// The ball's start pose.
-const glm::vec3 kBallStart{0.0f, -0.182f, -6.52f};
+// The ball's start pose (its one home is BallControl).
+const glm::vec3 kBallStart{0.0f, BallControl::kStartY, BallControl::kStartZ};
 
 void ResetBallBody(eng::Object& ball) {
   if (auto* body = ball.GetComponent<eng::Rigidbody>()) {

@@ -82,13 +82,9 @@ Collider::ShapeDesc BoxCollider::Describe() const {
   return d;
 }
 
-void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& b) {
-  b.Base<Collider>();
-  RoundFields(b);
-}
-Collider::ShapeDesc CapsuleCollider::Describe() const {
+Collider::ShapeDesc RoundCollider::DescribeAs(ShapeDesc::Kind kind) const {
   ShapeDesc d;
-  d.kind = ShapeDesc::Kind::Capsule;
+  d.kind = kind;
   d.radius = radius_;
   d.height = height_;
   d.direction = direction_;
@@ -96,18 +92,14 @@ Collider::ShapeDesc CapsuleCollider::Describe() const {
   return d;
 }
 
-void CylinderCollider::Reflect(TypeBuilder<CylinderCollider>& b) {
+void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& b) {
   b.Base<Collider>();
   RoundFields(b);
 }
-Collider::ShapeDesc CylinderCollider::Describe() const {
-  ShapeDesc d;
-  d.kind = ShapeDesc::Kind::Cylinder;
-  d.radius = radius_;
-  d.height = height_;
-  d.direction = direction_;
-  d.center = center_;
-  return d;
+
+void CylinderCollider::Reflect(TypeBuilder<CylinderCollider>& b) {
+  b.Base<Collider>();
+  RoundFields(b);
 }
 
 }  // namespace eng

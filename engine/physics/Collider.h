@@ -97,12 +97,10 @@ class BoxCollider : public Collider {
   glm::vec3 center_{0.0f};
 };
 
-/// A capsule along "direction" (0 = x, 1 = y default, 2 = z); "radius" 0.5 and "height" 2
-/// (end to end, at least twice the radius).
-class CapsuleCollider : public Collider {
-  ENG_COMPONENT(CapsuleCollider)
+/// What a capsule and a cylinder share: an axis "direction" (0 = x, 1 = y default, 2 = z),
+/// "radius" 0.5, "height" 2 (end to end) and "center" in object space.
+class RoundCollider : public Collider {
  public:
-  ShapeDesc Describe() const override;
   float Radius() const { return radius_; }
   void SetRadius(float r) { radius_ = r; ShapeChanged(); }
   float Height() const { return height_; }
@@ -111,6 +109,9 @@ class CapsuleCollider : public Collider {
   void SetDirection(int axis) { direction_ = axis; ShapeChanged(); }
   const glm::vec3& Center() const { return center_; }
   void SetCenter(const glm::vec3& c) { center_ = c; ShapeChanged(); }
+
+ protected:
+  ShapeDesc DescribeAs(ShapeDesc::Kind kind) const;
 
  private:
   float radius_ = 0.5f;
@@ -119,26 +120,18 @@ class CapsuleCollider : public Collider {
   glm::vec3 center_{0.0f};
 };
 
-/// A solid cylinder along "direction" (0 = x, 1 = y default, 2 = z); "radius" 0.5,
-/// "height" 2 (the turning road drum).
-class CylinderCollider : public Collider {
+/// A capsule (height at least twice the radius).
+class CapsuleCollider : public RoundCollider {
+  ENG_COMPONENT(CapsuleCollider)
+ public:
+  ShapeDesc Describe() const override { return DescribeAs(ShapeDesc::Kind::Capsule); }
+};
+
+/// A solid cylinder (the turning road drum).
+class CylinderCollider : public RoundCollider {
   ENG_COMPONENT(CylinderCollider)
  public:
-  ShapeDesc Describe() const override;
-  float Radius() const { return radius_; }
-  void SetRadius(float r) { radius_ = r; ShapeChanged(); }
-  float Height() const { return height_; }
-  void SetHeight(float h) { height_ = h; ShapeChanged(); }
-  int Direction() const { return direction_; }
-  void SetDirection(int axis) { direction_ = axis; ShapeChanged(); }
-  const glm::vec3& Center() const { return center_; }
-  void SetCenter(const glm::vec3& c) { center_ = c; ShapeChanged(); }
-
- private:
-  float radius_ = 0.5f;
-  float height_ = 2.0f;
-  int direction_ = 1;
-  glm::vec3 center_{0.0f};
+  ShapeDesc Describe() const override { return DescribeAs(ShapeDesc::Kind::Cylinder); }
 };
 
 }  // namespace eng
