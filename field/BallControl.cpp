@@ -120,8 +120,7 @@ void BallControl::OnTriggerEnter(const eng::Contact& contact) {
   if (layer == "Coin") {
     GameMnger* gm = GM.Get();
     if (!gm || gm->GS != GameState::Gameplay) return;  // the coin stays
-    gm->Num_Coins += 2;
-    gm->ShowCoins();
+    gm->AddCoins(2);
     SoundPlay(0);
     ReplayEffectAtBall(gm->OBJ_GetcoinEff, true);
     GetObject().GetScene().Destroy(contact.other);

@@ -31,7 +31,7 @@ eng::Routine BoxControl::BoxCtrl() {
   GameMnger* gm = GM.Get();
   eng::Object& self = GetObject();
   if (!gm) co_return;
-  gm->OBJ_TempBoxCtrl = &self;
+  gm->SetLiveStageGroup(self);
   while (true) {
     gm = GM.Get();
     if (!gm || gm->GS == GameState::Gameover || gm->GS == GameState::Main) {
@@ -47,7 +47,7 @@ eng::Routine BoxControl::BoxCtrl() {
       co_return;
     }
     if (eng::Object* box = OBJ_BoxCroup[Num_Box].Get()) {
-      if (const BoxTimer* timer = box->GetComponent<BoxTimer>()) gm->Num_NextBlockTime = timer->Num_StartTime;
+      if (const BoxTimer* timer = box->GetComponent<BoxTimer>()) gm->SetNextBlockTime(timer->Num_StartTime);
       box->SetActive(true);
       box->SetParent(gm->OBJ_Cylinder.Get());
     }
@@ -57,12 +57,7 @@ eng::Routine BoxControl::BoxCtrl() {
       continue;
     }
     // Spent: the next group of the order takes over at this group's place.
-    if (++gm->Num_ClearStage >= static_cast<int>(gm->OBJ_StageGroup.size())) gm->Num_ClearStage = 0;
-    const int at = gm->Num_ClearStage;
-    const int index = at < static_cast<int>(gm->Num_RandomLevel.size()) ? gm->Num_RandomLevel[at] : 0;
-    eng::Object* templ =
-        index >= 0 && index < static_cast<int>(gm->OBJ_StageGroup.size()) ? gm->OBJ_StageGroup[index].Get() : nullptr;
-    if (templ)
+    if (eng::Object* templ = gm->NextStageGroup())
       if (eng::Object* next = self.GetScene().Instantiate(*templ, self.Position(), self.Rotation()))
         if (auto* ctrl = next->GetComponent<BoxControl>()) ctrl->GameStart();
     self.GetScene().Destroy(&self);

@@ -68,8 +68,7 @@ eng::Routine CoinMoving::Moving() {
         gm = GM.Get();
         if (gm) {
           if (BallControl* ball = gm->BallC.Get()) ball->SoundPlay(6);
-          gm->Num_Coins += Num_BonusCoin;
-          gm->ShowCoins();
+          gm->AddCoins(Num_BonusCoin);
         }
         coin.SetPosition(Pos);
         ShowSprite(false);

@@ -20,10 +20,10 @@ void ColliderFence::OnTriggerEnter(const eng::Contact& contact) {
   if (gm->GS == GameState::Gameover || contact.other->Layer() != "Ball") return;
   ball->SoundPlay(3);
   ball->BallMovingl();
-  gm->OK_TouchLock = true;
+  gm->LockTouch(true);
   eng::Invoke::After(*this, "TouchDelay", kTouchLock);
 }
 
 void ColliderFence::TouchDelay() {
-  if (GameMnger* gm = GM.Get()) gm->OK_TouchLock = false;
+  if (GameMnger* gm = GM.Get()) gm->LockTouch(false);
 }

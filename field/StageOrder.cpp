@@ -1,4 +1,5 @@
-// The run's stage order: the templates in their own order, or shuffled from level 3 on.
+// The run's stage order: the templates in their own order, or shuffled from level 3 on; and
+// the few things of the game manager the play field changes (coins, touch lock, stage groups).
 #include "engine/platform/Random.h"
 #include "game/GameMnger.h"
 
@@ -22,4 +23,22 @@ void GameMnger::RandomIdx() {
         if (Num_RandomLevel[k] == Num_RandomLevel[i]) fresh = false;
     }
   }
+}
+
+void GameMnger::AddCoins(int n) {
+  Num_Coins += n;
+  ShowCoins();
+}
+
+void GameMnger::LockTouch(bool locked) { OK_TouchLock = locked; }
+
+void GameMnger::SetLiveStageGroup(eng::Object& group) { OBJ_TempBoxCtrl = &group; }
+
+void GameMnger::SetNextBlockTime(float seconds) { Num_NextBlockTime = seconds; }
+
+eng::Object* GameMnger::NextStageGroup() {
+  if (++Num_ClearStage >= static_cast<int>(OBJ_StageGroup.size())) Num_ClearStage = 0;
+  const int at = Num_ClearStage;
+  const int index = at < static_cast<int>(Num_RandomLevel.size()) ? Num_RandomLevel[at] : 0;
+  return index >= 0 && index < static_cast<int>(OBJ_StageGroup.size()) ? OBJ_StageGroup[index].Get() : nullptr;
 }

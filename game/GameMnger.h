@@ -5,7 +5,7 @@
 //   game/GameMnger.cpp     start-up, music, back key, reflection table
 //   game/RunFlow.cpp       run start, speed and score; crash, continue and replay
 //   game/Options.cpp       option and exit menus, store links
-//   field/StageOrder.cpp   the run's stage order
+//   field/StageOrder.cpp   the run's stage order; what the play field may change
 //   progression/*.cpp      levels, tracks and skins
 #include <string>
 #include <vector>
@@ -173,6 +173,19 @@ class GameMnger : public eng::Component {
   // --- Stage order (field/StageOrder.cpp) ---
   void NoRandomIdx();
   void RandomIdx();
+
+  // --- What the play field changes (field/StageOrder.cpp): field/ writes no field above ---
+  /// Adds n coins to the balance and shows it.
+  void AddCoins(int n);
+  /// Taps on the play field are ignored while locked (a fence bounce locks them briefly).
+  void LockTouch(bool locked);
+  /// group is the stage group releasing boxes now (OBJ_TempBoxCtrl).
+  void SetLiveStageGroup(eng::Object& group);
+  /// The wait before the next box release, scaled seconds (Num_NextBlockTime).
+  void SetNextBlockTime(float seconds);
+  /// Moves the stage order on by one, back to its start after the last (Num_ClearStage), and
+  /// returns the template of the group now due; nullptr when the order names none.
+  eng::Object* NextStageGroup();
 
   // --- Levels (progression/Levels.cpp) ---
   /// Timed routine: sets up the level bar from the saved values, celebrates a new best score,
