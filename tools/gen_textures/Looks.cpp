@@ -261,7 +261,8 @@ Canvas Track(const TrackStyle& s) {
 
 // ============================ Skins ============================
 // Sphere maps: x = longitude from +z (the side the camera sees) eastward, y = latitude from the
-// bottom pole (row 0) to the top pole. Each skin is a function of the unit direction.
+// top pole (row 0, as the sphere mesh maps the picture) to the bottom one. Each skin is a
+// function of the unit direction.
 
 constexpr int kSkinW = 256, kSkinH = 128;
 
@@ -576,7 +577,8 @@ Canvas Skin(int i) {
   const SkinFn& fn = Skins().at(static_cast<size_t>(i));
   Canvas c(kSkinW, kSkinH);
   c.Paint(Everything, [&](vec2 p) {
-    const float lon = p.x / kSkinW * kTau, lat = (p.y / kSkinH - 0.5f) * kPi;
+    // The sphere mesh maps the first row of the picture to its top pole.
+    const float lon = p.x / kSkinW * kTau, lat = (0.5f - p.y / kSkinH) * kPi;
     return fn(DirAt(lon, lat));
   });
   return c;

@@ -14,7 +14,7 @@ constexpr int kSkinCount = 36;
 
 /// Track i's road texture (256 x 512, repeats along v, u across the cylinder).
 Canvas Track(int i);
-/// Skin i's sphere map (256 x 128, u around from +z, v from the bottom pole up).
+/// Skin i's sphere map (256 x 128, u around from +z, the first row at the top pole).
 Canvas Skin(int i);
 /// Skin i as the skin menu shows it: the ball seen from the front, lit from the upper left.
 Canvas SkinPreview(int i);
