@@ -33,20 +33,15 @@ constexpr std::array kPlayMenu{
     Slot{1, "계속하기", "continue"},
 };
 
-// Wraps an array field's loader so that a scene leaving a listed slot empty, or giving too few
-// slots, is refused with the slot and what it must show.
+// Wraps an array field's loader so that a scene leaving a listed slot empty is refused with the
+// slot and what it must show (the loader itself refuses too few slots: MinLength).
 template <size_t N>
-void CheckSlots(eng::FieldInfo& f, const std::array<Slot, N>& slots, size_t minSlots) {
+void CheckSlots(eng::FieldInfo& f, const std::array<Slot, N>& slots) {
   auto load = f.load;
-  f.load = [load, &slots, minSlots](eng::Component* c, const nlohmann::json& j, eng::LoadContext& ctx,
-                                                    std::string& err) {
+  f.load = [load, &slots](eng::Component* c, const nlohmann::json& j, eng::LoadContext& ctx, std::string& err) {
     if (!load(c, j, ctx, err)) return false;
-    if (j.size() < minSlots) {
-      err = "needs at least " + std::to_string(minSlots) + " slots, got " + std::to_string(j.size());
-      return false;
-    }
     for (const Slot& s : slots)
-      if (j[static_cast<size_t>(s.index)].is_null()) {
+      if (static_cast<size_t>(s.index) < j.size() && j[static_cast<size_t>(s.index)].is_null()) {
         err = "[" + std::to_string(s.index) + "]: empty; this slot must hold the text that shows " + s.meaning;
         return false;
       }
@@ -56,14 +51,15 @@ void CheckSlots(eng::FieldInfo& f, const std::array<Slot, N>& slots, size_t minS
 
 void SetAll(const std::vector<eng::Ref<eng::Text>>& widgets, const auto& slots) {
   for (const Slot& s : slots)
-    if (eng::Text* t = widgets[static_cast<size_t>(s.index)].Get()) t->text = s.korean;
+    if (static_cast<size_t>(s.index) < widgets.size())
+      if (eng::Text* t = widgets[static_cast<size_t>(s.index)].Get()) t->text = s.korean;
 }
 
 }  // namespace
 
 void LocalizingMnger::Reflect(eng::TypeBuilder<LocalizingMnger>& b) {
-  CheckSlots(b.Field("MainMenuText", &LocalizingMnger::MainMenuText).Required(), kMainMenu, 14);
-  CheckSlots(b.Field("PlayMenuText", &LocalizingMnger::PlayMenuText).Required(), kPlayMenu, 2);
+  CheckSlots(b.Field("MainMenuText", &LocalizingMnger::MainMenuText).Required().MinLength(14), kMainMenu);
+  CheckSlots(b.Field("PlayMenuText", &LocalizingMnger::PlayMenuText).Required().MinLength(2), kPlayMenu);
 }
 
 void LocalizingMnger::Start() {

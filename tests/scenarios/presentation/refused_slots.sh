@@ -24,7 +24,7 @@ JSON
 full='["T","T","T","T","T","T","T","T","T","T","T","T","T","T"]'
 check "${full/\"T\",\"T\",\"T\",\"T\",\"T\",\"T\",\"T\",\"T\"/\"T\",\"T\",\"T\",\"T\",\"T\",\"T\",\"T\",null}" \
   "LocalizingMnger.MainMenuText: [7]: empty; this slot must hold the text that shows select"
-check '["T","T","T"]' "LocalizingMnger.MainMenuText: needs at least 14 slots, got 3"
+check '["T","T","T"]' "LocalizingMnger.MainMenuText: needs at least 14 elements, got 3"
 # The slots the table leaves out may stay empty.
 cat > "$work/assets/scenes/Words.json" <<JSON
 {"name": "Words", "objects": [
