@@ -248,8 +248,7 @@ class Runner {
 
     std::string error;
     if (hooks_.loadSettings && !hooks_.loadSettings(error)) {
-      log::Error("settings refused: {}", error);
-      std::fprintf(stderr, "spindrel: %s\n", error.c_str());
+      log::FatalLine(error);
       return false;
     }
     // After the game's settings: the command line has the last word.
@@ -262,8 +261,7 @@ class Runner {
       }
     }
     if (!CompileScenes(sceneOrder_, error)) {
-      log::Error("scene refused: {}", error);
-      std::fprintf(stderr, "spindrel: %s\n", error.c_str());
+      log::FatalLine(error);
       return false;
     }
     if (!opt_.scenario.empty()) {
@@ -282,8 +280,7 @@ class Runner {
     feo.screenHeight = h;
     feo.windowStateFile = (fs::path(opt_.dataDir) / "window.json").string();
     if (!frontEnd_->Init(feo, error)) {
-      log::Error("cannot draw: {}", error);
-      std::fprintf(stderr, "spindrel: %s\n", error.c_str());
+      log::FatalLine(error);
       return false;
     }
     fixedFrames_ = headless || opt_.offscreen || scenario_.has_value();

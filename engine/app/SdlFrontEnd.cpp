@@ -101,12 +101,8 @@ class SdlFrontEnd : public FrontEnd {
       wo.fullScreen = st.fullScreen;
       wo.iconPath = Assets::Resolve("textures/app_icon.png");
     }
-    window_ = Window::Create(wo);
-    if (!window_) {
-      error = offscreen_ ? "no off-screen GL context (is Mesa's EGL installed? tools/setup.sh installs it)"
-                         : "no window could be opened (no display? try --headless or --offscreen)";
-      return false;
-    }
+    window_ = Window::Create(wo, &error);
+    if (!window_) return false;
     if (!renderer_.Init(Screen::RenderWidth(), Screen::RenderHeight())) {
       error = "the renderer could not start on this GL context (see the log)";
       return false;

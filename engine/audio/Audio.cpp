@@ -2,6 +2,8 @@
 // Depends on SDL2 and SDL2_mixer; nothing here is configured beyond the device format below.
 #include "engine/audio/Audio.h"
 
+#include <dlfcn.h>
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -55,6 +57,22 @@ void ReleaseChannel(int channel) {
 
 using audio_detail::S;
 
+namespace {
+// ALSA prints its own lines to the terminal (nine of them on a machine with no sound card) unless
+// an error handler is set before SDL opens it; the one line "no sound device" says it all. SDL
+// loads ALSA itself at run time, so the handler is set through the same library.
+void SilentAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
+void QuietAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+  if (!lib) return;  // no ALSA here: nothing to quiet
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"))) set(&SilentAlsaHandler);
+}
+}  // namespace
+
 void Audio::Init(bool headless) {
   auto& s = S();
   if (s.open) return;
@@ -62,6 +80,7 @@ void Audio::Init(bool headless) {
     log::Info("audio: headless run, no sound device");
     return;
   }
+  QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log::Info("audio: no audio system ({}), running silent", SDL_GetError());
     return;

@@ -17,6 +17,10 @@ constexpr size_t kKeptLogFiles = 2;
 /// before it, lines go to standard error only.
 void Init(const std::filesystem::path& logFile);
 
+/// A fatal start-up error as one plain line on standard error ("spindrel: LINE") and an error
+/// line in the log file (not repeated on standard error).
+void FatalLine(const std::string& line);
+
 /// Flushes and closes the file sink (at quit).
 void Shutdown();
 

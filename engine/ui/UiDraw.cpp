@@ -195,8 +195,7 @@ bool Ui::InitGraphics(std::string& error) {
   if (!gGfx.batch.Init(error) || !gGfx.text.Init(error)) {
     gGfx.batch.Shutdown();
     gGfx.failed = true;
-    gGfx.error = error;
-    log::Error("UI: {}", error);
+    gGfx.error = error;  // the caller reports it, once
     return false;
   }
   gGfx.ready = true;

@@ -66,6 +66,24 @@ run 2 "--lang: expected a language tag" --lang 'en US'
 run 2 "--data-dir: the data folder needs a name" --data-dir ''
 run 0 "" --lang ko-KR --screen 16384x1 --frames 3
 
+echo "== environment"
+# A window with no display: one line naming the cause, never an invisible run.
+windowed() {
+  local want="$1" msg="$2"; shift 2
+  ran=$((ran + 1))
+  env "$@" timeout 60 "$exe" --data-dir "$work/data.$ran" --frames 30 > "$work/out" 2>&1
+  local got=$? lines
+  lines=$(grep -v '^\[' "$work/out" | wc -l)
+  if [ "$got" != "$want" ] || ! grep -q -F -- "$msg" "$work/out" || [ "$lines" != 1 ]; then
+    echo "FAIL: $* -> status $got (want $want), $lines plain lines:"; sed 's/^/    /' "$work/out" | head -5
+    failed=$((failed + 1))
+  else
+    printf '%-44s %s  %s\n' "$*" "$got" "$(grep -v '^\[' "$work/out")"
+  fi
+}
+windowed 2 "no display: DISPLAY and WAYLAND_DISPLAY are not set" -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER
+windowed 2 "no display: the display :97 cannot be reached" -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:97
+
 echo "== scenario numbers"
 scenario 2 ":1:8: frames must be a whole number 0..10000000, got '1e999'" "frames 1e999"
 scenario 2 "frames must be a whole number" "frames 3e9"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include <SDL.h>
@@ -102,7 +104,9 @@ void SetIcon(SDL_Window* window, const std::string& path) {
 }
 }  // namespace
 
-std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
+std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string* why) {
+  std::string ignored;
+  std::string& reason = why ? *why : ignored;
   // Off-screen wins over an SDL_VIDEODRIVER left in the environment.
   if (options.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
   // One pointer: touch must not also arrive as mouse events, nor mouse as touch.
@@ -110,8 +114,34 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool hasDisplay = display && *display, hasWayland = wayland && *wayland;
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (!options.offscreen && !(chosen && *chosen)) {
+    if (!hasDisplay && !hasWayland) {
+      reason = "no display: DISPLAY and WAYLAND_DISPLAY are not set (use --headless or --offscreen)";
+      return nullptr;
+    }
+    // Without a Wayland display SDL's Wayland probe only prints its own complaint.
+    if (!hasWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    log::Error("window: SDL video could not start: {}", SDL_GetError());
+    if (!options.offscreen && (hasDisplay || hasWayland))
+      reason = std::string("no display: the display ") + (hasDisplay ? display : wayland) +
+               " cannot be reached (use --headless or --offscreen; SDL: " + SDL_GetError() + ")";
+    else
+      reason = std::string("no display: SDL video could not start (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      !options.offscreen && driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy")) {
+    if (!hasDisplay && !hasWayland)
+      reason = "no display: DISPLAY and WAYLAND_DISPLAY are not set (use --headless or --offscreen)";
+    else
+      reason = std::string("no display: the display ") + (hasDisplay ? display : wayland) +
+               " cannot be reached (use --headless or --offscreen)";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
@@ -150,7 +180,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
   else flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!s.window) {
-    log::Error("window: could not create a {}x{} window: {}", width, height, SDL_GetError());
+    reason = fmt::format("cannot open a {}x{} {}: {}", width, height, options.offscreen ? "off-screen surface" : "window",
+                         SDL_GetError());
     return nullptr;
   }
   if (!options.offscreen) {
@@ -161,7 +192,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
   s.controls.Open();
   s.context = SDL_GL_CreateContext(s.window);
   if (!s.context) {
-    log::Error("window: no OpenGL ES 3.0 context: {}", SDL_GetError());
+    reason = fmt::format("no OpenGL ES 3.0 context for the {}x{} {}: {}", width, height,
+                         options.offscreen ? "off-screen surface" : "window", SDL_GetError());
     return nullptr;
   }
   SDL_GL_MakeCurrent(s.window, s.context);

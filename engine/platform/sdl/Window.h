@@ -54,8 +54,10 @@ class Window {
  public:
   /// Opens the window and makes its GL ES 3.0 context current; sets Screen's size to the
   /// drawable size and, for a visible window, routes Application::OpenLink to the system.
-  /// nullptr (and a log line saying why) when SDL, the window or the context fails.
-  static std::unique_ptr<Window> Create(const WindowOptions& options);
+  /// nullptr when SDL, the display, the window or the context fails; `why` (when given) gets
+  /// one line naming the cause. A visible window with no usable display fails (SDL would come
+  /// up on its off-screen driver and run invisibly).
+  static std::unique_ptr<Window> Create(const WindowOptions& options, std::string* why = nullptr);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
