@@ -71,7 +71,9 @@ echo "== environment"
 windowed() {
   local want="$1" msg="$2"; shift 2
   ran=$((ran + 1))
-  env "$@" timeout 60 "$exe" --data-dir "$work/data.$ran" --frames 30 > "$work/out" 2>&1
+  # SDL's D-Bus connection leaves an allocation inside libdbus that leak checks would report.
+  env "$@" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" timeout 60 "$exe" --data-dir "$work/data.$ran" --frames 30 \
+    > "$work/out" 2>&1
   local got=$? lines
   lines=$(grep -v '^\[' "$work/out" | wc -l)
   if [ "$got" != "$want" ] || ! grep -q -F -- "$msg" "$work/out" || [ "$lines" != 1 ]; then

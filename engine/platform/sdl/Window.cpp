@@ -132,6 +132,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
                " cannot be reached (use --headless or --offscreen; SDL: " + SDL_GetError() + ")";
     else
       reason = std::string("no display: SDL video could not start (") + SDL_GetError() + ")";
+    SDL_Quit();  // also lets go of the D-Bus connection SDL opened on the way
     return nullptr;
   }
   if (const char* driver = SDL_GetCurrentVideoDriver();
@@ -141,7 +142,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     else
       reason = std::string("no display: the display ") + (hasDisplay ? display : wayland) +
                " cannot be reached (use --headless or --offscreen)";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    SDL_Quit();
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
