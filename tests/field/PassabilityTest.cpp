@@ -17,6 +17,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Physics.h"
 #include "engine/time/Invoke.h"
+#include "engine/time/Routine.h"
 #include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
 #include "field/BallControl.h"
@@ -58,9 +59,17 @@ class Runner {
       eng::Tweens::Kill(&gm.GetObject());
       ball.SetLocalScale(glm::vec3(1.0f));
       if (gm.GS != GameState::Main) gm.Replay();
-      // A fence's throw in the step of the crash is still pending: let it have its step (two
-      // frames hold at least one), then stop the ball again where a fresh launch has it.
+      // The main menu's count-up of the run into the level bar would go on into the next play
+      // (and lock taps out while it shows); a player waits for it, the search does not.
+      eng::Routines::Stop(gm, "UserLevel");
+      eng::Routines::Stop(gm, "ExpCount");
+      GameMnger::SetActive(gm.OBJ_TouchLockImg, false);
+      // A fence's throw in the step of the crash is still pending, and the removed boxes are
+      // there until the end of the frame (a pad among them can start a hop at the start pose):
+      // let that pass (two frames hold at least one step), then put the ball back at rest where
+      // a fresh launch has it.
       h_.Frames(2);
+      eng::Tweens::Kill(&ball);
       ball.GetComponent<eng::Rigidbody>()->SetVelocity(glm::vec3(0.0f));
       ball.SetPosition(kStartPose);
     }

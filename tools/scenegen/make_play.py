@@ -13,10 +13,13 @@ import play_decor  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
-# Behind and above the ball, looking down the road that streams towards it.
-CAMERA_POSITION = (0, 3.2, 0.5)
-CAMERA_ROTATION = (25, 180, 0)
-CAMERA_FOV = 60
+# High above and a little behind the ball, looking steeply down the road that streams towards
+# it: the ball sits in the lower third of a 9:16 screen and the camera sees far enough over the
+# drum's crest that the lowest obstacle is in view about 2.3 s before it reaches the ball, below the score at the top
+# (tests/field/ViewAheadTest.cpp measures it for every template).
+CAMERA_POSITION = (0, 15.5, -6.0)
+CAMERA_ROTATION = (74, 180, 0)
+CAMERA_FOV = 50
 
 
 def main_camera(templates):

@@ -51,9 +51,11 @@ CENTRE = (0.0,
           BALL_POS[2] - _rest * math.sin(math.radians(BALL_ANGLE)))
 
 # Released boxes: a piece arrives at the ball between these many seconds after its box's
-# release. Tall pieces come over the crest about 1.7 s before they arrive, low ones 1.4 s.
-FIRST_ARRIVAL = 1.6
-LAST_ARRIVAL = 3.0
+# release. The camera sees the lowest obstacle come over the crest about 2.2 s before it
+# arrives, so boxes are released while their pieces are still out of sight above the screen or
+# behind the crest.
+FIRST_ARRIVAL = 2.6
+LAST_ARRIVAL = 4.0
 FRAME = 1.0 / 60.0        # the extra frame between two releases of a group
 
 REMOVE_ANGLE = 60.0       # pieces carried past this angle (out of view) are removed
