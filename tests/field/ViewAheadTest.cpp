@@ -1,8 +1,8 @@
 // How long each piece of every stage group is in view before it reaches the ball, measured from
 // the play scene as it stands: the main camera's frustum on a 9:16 screen, the drum's turn of 45
 // degrees a second, and the drum itself, which hides whatever is still behind its crest. A piece
-// is in view while a corner of its collider is inside the frustum and the line from the camera
-// to that corner clears the drum. Obstacles must be in view for at least 2.0 s at time scale 1
+// is in view while a corner of its collider is inside the frustum, below the score at the top of
+// the screen, and the line from the camera to that corner clears the drum. Obstacles must be in view for at least 2.0 s at time scale 1
 // and 1.2 s at the top speed, 1.7; the ball must sit in the lower third of the screen.
 #include <algorithm>
 #include <cmath>
@@ -29,6 +29,7 @@ constexpr double kTurn = 45.0;  // degrees a second at time scale 1
 constexpr double kTopSpeed = 1.7;
 constexpr double kMinLead = 2.0;      // seconds in view at time scale 1
 constexpr double kMinLeadTop = 1.2;   // seconds in view at the top speed
+constexpr float kScoreBand = 0.17f;   // the top of the screen, where the score's pill sits
 
 struct View {
   glm::mat4 clip{1.0f};
@@ -45,9 +46,11 @@ struct View {
     return {p.x, static_cast<float>(centre.y + y * std::cos(a) - z * std::sin(a)),
             static_cast<float>(centre.z + y * std::sin(a) + z * std::cos(a))};
   }
+  // Inside the frustum and below the band at the top of the screen that the score covers.
   bool InFrustum(const glm::vec3& p) const {
     const glm::vec4 c = clip * glm::vec4(p, 1.0f);
-    return c.w > 0.0f && std::abs(c.x) <= c.w && std::abs(c.y) <= c.w && std::abs(c.z) <= c.w;
+    return c.w > 0.0f && std::abs(c.x) <= c.w && c.y >= -c.w && c.y <= (1.0f - 2.0f * kScoreBand) * c.w &&
+           std::abs(c.z) <= c.w;
   }
   // The line from the eye to p clears the drum (it may touch it at p itself).
   bool Clear(const glm::vec3& p) const {

@@ -15,11 +15,11 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 # High above and a little behind the ball, looking steeply down the road that streams towards
 # it: the ball sits in the lower third of a 9:16 screen and the camera sees far enough over the
-# drum's crest that the lowest obstacle is in view about 2.3 s before it reaches the ball, below the score at the top
-# (tests/field/ViewAheadTest.cpp measures it for every template).
-CAMERA_POSITION = (0, 15.5, -6.0)
-CAMERA_ROTATION = (74, 180, 0)
-CAMERA_FOV = 50
+# drum's crest that the lowest obstacle is in view about 2.2 s before it reaches the ball
+# (tests/field/ViewAheadTest.cpp measures it for every template, below the score at the top).
+CAMERA_POSITION = (0, 14.0, -4.5)
+CAMERA_ROTATION = (62, 180, 0)
+CAMERA_FOV = 60
 
 
 def main_camera(templates):
