@@ -1,6 +1,7 @@
-// Every stage group can be played through: each template alone, from a ball at rest and from a
-// ball already on the move, at the lowest and the highest run speed, with taps found by a
-// depth-first search that adds a tap before each crash it meets. Getting through means no
+// Every stage group can be played through at a human's pace: each template alone, from a ball
+// at rest and from a ball already on the move, at the lowest and the highest run speed, with taps
+// found by a depth-first search that adds a tap before each crash it meets, no sooner than 0.3 s
+// after the obstacle it answers came into view (FieldView) and at least 0.15 s after the last. Getting through means no
 // crash and the ball on the road the whole time: a ball past a fence has not got through, and
 // any play in which it gets there fails the test, whatever else the search finds.
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/GameMnger.h"
+#include "tests/field/FieldView.h"
 #include "tests/field/PlayHarness.h"
 
 namespace fieldtest {
@@ -36,7 +39,13 @@ struct Outcome {
   bool crashed = false;
   int crashFrame = 0;
   bool escaped = false;  ///< the ball's centre got past a fence's inner face
+  int answerFrom = 0;    ///< the first frame a tap may answer the crash: a reaction after its obstacle showed
 };
+
+// A human's pace: a tap answers an obstacle no sooner than 0.3 s after it came into view, and
+// two taps are at least 0.15 s apart (frames of 1/60 s real time, whatever the time scale).
+constexpr int kReaction = 18;
+constexpr int kTapGap = 9;
 
 class Runner {
  public:
@@ -104,6 +113,8 @@ class Runner {
     // A little past the last piece too, so that a ball sent off the road by the last hop or
     // throw is still seen going; a crash there does not count against the play.
     const int tail = static_cast<int>(std::ceil(kTail / (scale_ / 60.0)));
+    const FieldView view = FieldView::Of(h_);
+    shown_.clear();
     for (int f = 0; f < endFrame_ + tail; ++f) {
       const bool tap = next < taps.size() && taps[next] == f;
       if (tap) ++next;
@@ -113,9 +124,54 @@ class Runner {
         escapes_.push_back(taps);
         return {true, f, true};
       }
-      if (gm.GS != GameState::Gameplay) return f < endFrame_ ? Outcome{true, f} : Outcome{};
+      if (gm.GS != GameState::Gameplay) {
+        if (f >= endFrame_) return {};
+        const int shown = ShownAt(HitObstacle(ball));
+        return {true, f, false, shown < 0 ? f : shown + kReaction};
+      }
+      Watch(view, f);
     }
     return {};
+  }
+
+  // Notes the frame each obstacle on the drum last came into view.
+  void Watch(const FieldView& view, int frame) {
+    const auto& boxes = h_.Cylinder().Children();
+    for (size_t b = 1; b < boxes.size(); ++b)
+      for (const eng::Object* piece : boxes[b]->Children()) {
+        if (piece->Layer() != "Coll" && piece->Layer() != "BigColl") continue;
+        const auto* collider = piece->GetComponent<eng::Collider>();
+        if (!collider) continue;
+        const uint64_t id = (uint64_t(piece->Id().index) << 32) | piece->Id().generation;
+        if (!view.Sees(WorldCorners(*piece, *collider))) shown_.erase(id);
+        else shown_.emplace(id, frame);
+      }
+  }
+  int ShownAt(const eng::Object* piece) const {
+    if (!piece) return -1;
+    auto it = shown_.find((uint64_t(piece->Id().index) << 32) | piece->Id().generation);
+    return it == shown_.end() ? -1 : it->second;
+  }
+  // The obstacle the ball has run into: the nearest to its surface.
+  const eng::Object* HitObstacle(const eng::Object& ball) const {
+    const eng::Object* best = nullptr;
+    float bestGap = 1e9f;
+    const auto& boxes = h_.Cylinder().Children();
+    for (size_t b = 1; b < boxes.size(); ++b)
+      for (const eng::Object* piece : boxes[b]->Children()) {
+        if (piece->Layer() != "Coll" && piece->Layer() != "BigColl") continue;
+        const auto* collider = piece->GetComponent<eng::Collider>();
+        if (!collider) continue;
+        const eng::Collider::ShapeDesc d = collider->Describe();
+        const glm::vec3 local = glm::vec3(piece->WorldToLocal() * glm::vec4(ball.Position(), 1.0f)) - d.center;
+        const glm::vec3 outside = glm::max(glm::abs(local) - d.size * 0.5f, glm::vec3(0.0f));
+        const float gap = glm::length(outside * glm::abs(piece->LossyScale()));
+        if (gap < bestGap) {
+          bestGap = gap;
+          best = piece;
+        }
+      }
+    return best;
   }
 
   // Depth-first: a play that crashes gets one more tap, in turn at each frame shortly before
@@ -137,7 +193,7 @@ class Runner {
       return true;
     }
     if (o.crashFrame <= parentCrash) return false;
-    const int lo = std::max(taps.empty() ? 0 : taps.back() + 2, o.crashFrame - kLookBack);
+    const int lo = std::max({taps.empty() ? 0 : taps.back() + kTapGap, o.crashFrame - kLookBack, o.answerFrom});
     std::vector<int> candidates;
     for (int f = o.crashFrame - 1; f >= lo; f -= 2) candidates.push_back(f);
     const int aim = o.crashFrame - static_cast<int>(0.3 * 60 / scale_);  // about 0.3 s of game time before
@@ -173,6 +229,7 @@ class Runner {
   int plays_ = 0;
   std::vector<int> found_;
   std::vector<std::vector<int>> escapes_;
+  std::map<uint64_t, int> shown_;  // obstacle id -> frame it last came into view
 };
 
 class Passability : public ::testing::TestWithParam<int> {
@@ -235,7 +292,7 @@ TEST(PassabilitySearch, FindsNoWayThroughAClosedRoad) {
   auto closeRoad = [] {
     for (eng::BoxCollider* c : eng::Scene::Current()->FindAll<eng::BoxCollider>()) {
       eng::Object& o = c->GetObject();
-      if (o.Layer() != "Coll" || c->Size().x >= 5.0f) continue;
+      if (o.Layer() != "Coll" || !o.Parent() || c->Size().x >= 5.0f) continue;  // pieces, not the edge walls
       c->SetSize({6.0f, c->Size().y, c->Size().z});
       o.SetLocalPosition({0.0f, o.LocalPosition().y, o.LocalPosition().z});
     }
