@@ -13,7 +13,7 @@
 // (two deep); when none can, it goes back to the decision before, replaying the run from a
 // fresh launch up to it.
 //
-// FIELD_BOT_METRES (default 300) sets the distance; FIELD_BOT_SEEDS (default "1") the random
+// FIELD_BOT_METRES (default 300, 100 in sanitizer builds) sets the distance; FIELD_BOT_SEEDS (default "1") the random
 // seeds of the shuffled runs, e.g. FIELD_BOT_METRES=1000 FIELD_BOT_SEEDS="1 2 3 7" for a hand run.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +41,13 @@
 
 namespace fieldtest {
 namespace {
+
+// Sanitizer builds play about five times slower: they go a shorter way unless told otherwise.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDefaultMetres = 100;
+#else
+constexpr int kDefaultMetres = 300;
+#endif
 
 int EnvInt(const char* name, int fallback) {
   const char* v = std::getenv(name);
@@ -344,7 +351,7 @@ class WholeRuns : public ::testing::Test {
 TEST_F(WholeRuns, Level0InTemplateOrder) {
   Bot::Settings s;
   s.level = 0;
-  s.metres = EnvInt("FIELD_BOT_METRES", 300);
+  s.metres = EnvInt("FIELD_BOT_METRES", kDefaultMetres);
   const Bot::Result r = Play("level 0", s);
   EXPECT_TRUE(r.reached) << r.why;
   EXPECT_FALSE(r.offRoad) << r.why;
@@ -355,7 +362,7 @@ TEST_F(WholeRuns, Level3Shuffled) {
     Bot::Settings s;
     s.level = 3;
     s.seed = seed;
-    s.metres = EnvInt("FIELD_BOT_METRES", 300);
+    s.metres = EnvInt("FIELD_BOT_METRES", kDefaultMetres);
     const Bot::Result r = Play(fmt::format("level 3, seed {}", seed).c_str(), s);
     EXPECT_TRUE(r.reached) << "seed " << seed << ": " << r.why;
     EXPECT_FALSE(r.offRoad) << "seed " << seed << ": " << r.why;
