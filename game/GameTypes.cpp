@@ -7,12 +7,20 @@
 #include "presentation/PresentationTypes.h"
 #include "presentation/ScreenEdgeMarker.h"
 #include "progression/SkinSelect.h"
+#include "services/AdsMnger.h"
+#include "services/ServiceScreens.h"
+#include "services/SocialMnger.h"
 
 void RegisterGameTypes() {
   eng::RegisterType<GameMnger>();
   eng::RegisterType<SceneMoveLogo>();
   eng::RegisterType<ScreenEdgeMarker>();
   eng::RegisterType<SkinSelect>();
+  eng::RegisterType<AdsMnger>();
+  eng::RegisterType<SocialMnger>();
+  eng::RegisterType<RewardVideoScreen>();
+  eng::RegisterType<LeaderboardScreen>();
+  eng::RegisterType<AchievementScreen>();
   RegisterFieldTypes();
   RegisterPresentationTypes();
 }

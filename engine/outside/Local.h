@@ -147,6 +147,8 @@ class LocalAuth : public Auth {
   void Tick();
   /// Drops the sign-ins not yet answered (quit).
   void DropPending();
+  /// A fresh launch: counters back to zero.
+  void ResetCounters();
 
   // For scenarios and tests.
   int Requests() const { return requests_.load(); }

@@ -95,6 +95,12 @@ void LocalAuth::DropPending() {
   if (worker_.joinable()) worker_.join();
 }
 
+void LocalAuth::ResetCounters() {
+  requests_ = 0;
+  answered_ = 0;
+  lastOffMain_ = false;
+}
+
 void LocalAuth::Run() {
   std::unique_lock lock(mutex_);
   while (true) {

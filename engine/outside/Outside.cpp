@@ -166,7 +166,10 @@ void Open(const std::filesystem::path& dataDir, const std::filesystem::path& pre
     games->Reset();
     games->Bind(s.store.get());
   }
-  if (auto* auth = LocalAuthService()) auth->SetUser(detail::LocalUser(s.store.get()));
+  if (auto* auth = LocalAuthService()) {
+    auth->ResetCounters();
+    auth->SetUser(detail::LocalUser(s.store.get()));
+  }
   if (auto* analytics = LocalAnalyticsService()) {
     analytics->Reset();
     analytics->SetFile(dataDir / "analytics.jsonl");

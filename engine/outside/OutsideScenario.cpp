@@ -159,6 +159,16 @@ bool Write(const std::string& path, const std::string& value, std::string& error
     if (LocalGameServices* games = LocalGames()) games->CloseScreen();
     return true;
   }
+  if (path.rfind("games.report.", 0) == 0) {  // a progress report as the game makes one
+    double percent = 0.0;
+    try {
+      percent = std::stod(value);
+    } catch (...) {
+      return error = "games.report.ID takes a percentage", false;
+    }
+    Games().ReportProgress(path.substr(13), percent, nullptr);
+    return true;
+  }
   return SetSetting(path, value, error);
 }
 

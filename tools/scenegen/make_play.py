@@ -38,7 +38,7 @@ def main_camera(templates):
               **play_ui.manager_fields())
     music = comp("AudioSource", loop=True, volume=0.55)
     camera = comp("Camera", fieldOfView=CAMERA_FOV, nearClipPlane=0.1, farClipPlane=200, main=True)
-    comps = [gm, music, camera, comp("SkyBox", material="materials/sky.json")]
+    comps = [gm, comp("AdsMnger"), music, camera, comp("SkyBox", material="materials/sky.json")]
     return node("Main Camera", comps, [
         node("StandardPos", [comp("ScreenEdgeMarker", verticalFov=CAMERA_FOV)]),
     ] + play_prog.camera_children(), position=CAMERA_POSITION, rotation=CAMERA_ROTATION)

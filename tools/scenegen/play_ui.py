@@ -18,11 +18,11 @@ SOFT = "#DDE6F7"
 
 
 def pill(name, label, op, anchor=(0.5, 0.5), size=(300, 96), pos=(0, 0), color=ACCENT,
-         label_color=DARK, label_size=40, active=True, icon=None, extra=None):
+         label_color=DARK, label_size=40, active=True, icon=None, extra=None, target=GM):
     """A pill button with a text label, or with only an icon when label is None."""
     if label is None:
         s = size[1] * 0.62
-        comps = [image(color, "textures/ui_pill.png"), button(GM, op, **(extra or {}))]
+        comps = [image(color, "textures/ui_pill.png"), button(target, op, **(extra or {}))]
         return ui(name, anchor, size, pos, components=comps, active=active,
                   children=[ui("Icon", size=(s, s), components=[image(label_color, icon)])])
     kids = [ui("Label", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0),
@@ -31,14 +31,14 @@ def pill(name, label, op, anchor=(0.5, 0.5), size=(300, 96), pos=(0, 0), color=A
         s = size[1] * 0.62
         kids.insert(0, ui("Icon", anchor=(0, 0.5), size=(s, s), pos=(24, 0), pivot=(0, 0.5),
                           components=[image(WHITE, icon)]))
-    comps = [image(color, "textures/ui_pill.png"), button(GM, op, **(extra or {}))]
+    comps = [image(color, "textures/ui_pill.png"), button(target, op, **(extra or {}))]
     return ui(name, anchor, size, pos, components=comps, children=kids, active=active)
 
 
-def round_button(name, op, icon, anchor, pos, size=110, color=PANEL, active=True, children=None):
+def round_button(name, op, icon, anchor, pos, size=110, color=PANEL, active=True, children=None, target=GM):
     kids = [ui("Icon", size=(size * 0.6, size * 0.6), components=[image(WHITE, icon)])] + (children or [])
     return ui(name, anchor, (size, size), pos,
-              components=[image(color, "textures/ui_circle.png"), button(GM, op)], children=kids, active=active)
+              components=[image(color, "textures/ui_circle.png"), button(target, op)], children=kids, active=active)
 
 
 def header():
@@ -69,12 +69,14 @@ def main_menu():
         ui("Icon", size=(84, 84), components=[image(DARK, "textures/icon_play.png")]),
     ])
     row = ui("Buttons", anchor=(0.5, 0), size=(680, 130), pos=(0, 150), pivot=(0.5, 0), children=[
-        round_button("SkinBtn", "SkinMenuOpen", "textures/icon_skins.png", (0.5, 0.5), (-240, 0)),
-        round_button("TrackBtn", "TrackMenuOpen", "textures/icon_tracks.png", (0.5, 0.5), (-80, 0)),
-        round_button("OptionBtn", "OptionMenuOpen", "textures/icon_options.png", (0.5, 0.5), (80, 0)),
-        round_button("ExitBtn", "ExitOpen", "textures/icon_exit.png", (0.5, 0.5), (240, 0)),
+        round_button("SkinBtn", "SkinMenuOpen", "textures/icon_skins.png", (0.5, 0.5), (-280, 0), size=100),
+        round_button("TrackBtn", "TrackMenuOpen", "textures/icon_tracks.png", (0.5, 0.5), (-168, 0), size=100),
+        *service_buttons(),
+        round_button("OptionBtn", "OptionMenuOpen", "textures/icon_options.png", (0.5, 0.5), (168, 0), size=100),
+        round_button("ExitBtn", "ExitOpen", "textures/icon_exit.png", (0.5, 0.5), (280, 0), size=100),
     ])
-    return ui("MainMenu", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), children=[upper, title, start, row])
+    return ui("MainMenu", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0),
+              children=[upper, title, start, row, result_text()])
 
 
 def tap_guide():
@@ -96,11 +98,12 @@ def gameover_menu():
         ui("Label", anchor=(0.5, 0.5), size=(240, 80), components=[text("CONTINUE", 34, WHITE, bold=True)]),
     ])
     coin_btn = pill("CoinBtn", "20", "Continue_Coin", pos=(0, -110), size=(360, 110), icon="textures/coin.png")
-    # The video control belongs to the advertising component, which does not exist yet; it is
-    # shown exactly when the balance is below 20 and covers the coin control then: a card that
-    # says so, with the video control under its two lines.
+    # The video control (the advertising component beside the game manager): shown exactly when
+    # the balance is below 20, it covers the coin control then: a card that says so, with the
+    # video pill under its two lines; a tap anywhere on the card plays the video.
     ad_btn = ui("ContinueAdBtn", anchor=(0.5, 0.5), size=(440, 250), pos=(0, -150), active=False,
-                components=[image(DARK, "textures/ui_panel.png"), comp("Overlay")], children=[
+                components=[image(DARK, "textures/ui_panel.png"), button(GM, "OnRewardVideoClick_Continue")],
+                children=[
         ui("Heading", anchor=(0.5, 1), size=(420, 50), pos=(0, -14), pivot=(0.5, 1),
            components=[text("NOT ENOUGH COINS", 34, ACCENT, bold=True)]),
         ui("Message", anchor=(0.5, 1), size=(420, 40), pos=(0, -64), pivot=(0.5, 1),
@@ -173,7 +176,7 @@ def effects():
 def canvas():
     c = node("Canvas", [comp("Canvas", referenceWidth=720, referenceHeight=1280), localizer()], [
         header(), coins(), main_menu(), tap_guide(), *effects(), gameover_menu(), skin_menu(), track_menu(),
-        option_menu(), exit_menu(),
+        option_menu(), exit_menu(), player_services(),
     ])
     decorate(c)
     return c
@@ -261,3 +264,135 @@ def decorate(canvas_node):
         find(canvas_node, path).setdefault("components", []).extend(comps)
     for path, rot in START_ROTATION.items():
         find(canvas_node, path)["rotation"] = list(rot)
+
+
+# --- Player services: sign-in text, leaderboard and achievements screens, the rewarded video ---
+
+SERVICES = "Canvas/PlayerServices"  # carries SocialMnger and the screens' components
+ROWS = 10  # leaderboard rows
+
+
+def service_buttons():
+    """The main menu's leaderboard and achievements controls."""
+    return [
+        round_button("LeaderboardBtn", "ShowLeaderBoaderUI", "textures/icon_leaderboard.png", (0.5, 0.5), (-56, 0),
+                     size=100, target=SERVICES),
+        round_button("AchievementBtn", "ShowAchievementUI", "textures/icon_achievements.png", (0.5, 0.5), (56, 0),
+                     size=100, target=SERVICES),
+    ]
+
+
+def result_text():
+    # The sign-in line: small, at the foot of the main menu, empty until there is news.
+    return ui("ResultText", anchor=(0.5, 0), size=(680, 44), pos=(0, 84), pivot=(0.5, 0),
+              components=[text("", 22, "#1B2A49B0")])
+
+
+def screen_close(component, pos=(0, 0), anchor=(0.5, 0)):
+    return pill("CloseBtn", "CLOSE", "Close", anchor=anchor, pos=pos, size=(300, 96),
+                extra={"component": component}, target=SERVICES)
+
+
+def leaderboard_screen():
+    rows = []
+    for i in range(ROWS):
+        y = 250 - i * 62
+        rows.append(ui(f"Row{i}", size=(520, 56), pos=(0, y), components=[image("#FFFFFF14", "textures/ui_pill.png")],
+                       children=[
+            ui("Rank", anchor=(0, 0.5), size=(70, 50), pos=(16, 0), pivot=(0, 0.5),
+               components=[text("", 30, ACCENT, align="MiddleLeft", bold=True)]),
+            ui("Score", anchor=(0, 0.5), size=(200, 50), pos=(90, 0), pivot=(0, 0.5),
+               components=[text("", 32, WHITE, align="MiddleLeft", bold=True)]),
+            ui("Date", anchor=(1, 0.5), size=(220, 50), pos=(-20, 0), pivot=(1, 0.5),
+               components=[text("", 26, SOFT, align="MiddleRight")]),
+        ]))
+    panel_kids = [
+        ui("Title", anchor=(0.5, 1), size=(600, 100), pivot=(0.5, 1), components=[text("LEADERBOARD", 48, WHITE, bold=True)]),
+        ui("Caption", anchor=(0.5, 1), size=(600, 40), pos=(0, -92), pivot=(0.5, 1),
+           components=[text("YOUR BEST RUNS", 26, SOFT, bold=True)]),
+        *rows,
+        ui("Empty", size=(520, 120), pos=(0, 150), active=False,
+           components=[text("No runs on the board yet.\nFinish a run and come back!", 30, SOFT)]),
+        screen_close("LeaderboardScreen", pos=(0, 30)),
+    ]
+    return ui("Leaderboard", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), active=False, children=[
+        ui("Dim", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[image("#0E1830CC"), comp("Overlay")]),
+        ui("Panel", size=(600, 960), components=[image(PANEL, "textures/ui_panel.png")], children=panel_kids),
+    ])
+
+
+def achievement_screen():
+    rows = []
+    for i in range(3):
+        rows.append(ui(f"Row{i}", size=(520, 130), pos=(0, 170 - i * 150), components=[image("#FFFFFF14", "textures/ui_panel.png")],
+                       children=[
+            ui("Badge", anchor=(0, 0.5), size=(96, 96), pos=(18, 0), pivot=(0, 0.5),
+               components=[image("#FFFFFF40", "textures/icon_achievements.png")]),
+            ui("Title", anchor=(0, 0.5), size=(380, 50), pos=(132, 22), pivot=(0, 0.5),
+               components=[text("", 34, WHITE, align="MiddleLeft", bold=True)]),
+            ui("State", anchor=(0, 0.5), size=(380, 40), pos=(132, -26), pivot=(0, 0.5),
+               components=[text("", 24, SOFT, align="MiddleLeft")]),
+        ]))
+    return ui("Achievements", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), active=False, children=[
+        ui("Dim", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[image("#0E1830CC"), comp("Overlay")]),
+        ui("Panel", size=(600, 760), components=[image(PANEL, "textures/ui_panel.png")], children=[
+            ui("Title", anchor=(0.5, 1), size=(600, 110), pivot=(0.5, 1), components=[text("ACHIEVEMENTS", 48, WHITE, bold=True)]),
+            *rows,
+            screen_close("AchievementScreen", pos=(0, 30)),
+        ]),
+    ])
+
+
+def reward_video():
+    # A promo of the maker's other game, drawn by the game while the "video" plays.
+    card = ui("Card", size=(600, 820), pos=(0, 20), components=[image("#2A1B5E", "textures/ui_panel.png")], children=[
+        ui("Spinner", size=(360, 360), pos=(0, 150), components=[image("#FFB30080", "textures/ring.png")]),
+        ui("Bounce", size=(130, 130), pos=(0, 100), components=[image("#FF5C8A", "textures/ui_circle.png")]),
+        ui("Title", anchor=(0.5, 0), size=(600, 110), pos=(0, 240), pivot=(0.5, 0),
+           components=[text("CORVELLA", 92, WHITE, bold=True)]),
+        ui("Tagline", anchor=(0.5, 0), size=(560, 60), pos=(0, 180), pivot=(0.5, 0),
+           components=[text("from the makers of Spindrel", 32, SOFT)]),
+        ui("Store", anchor=(0.5, 0), size=(380, 90), pos=(0, 60), pivot=(0.5, 0),
+           components=[image(ACCENT, "textures/ui_pill.png")], children=[
+            ui("Label", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[text("FREE ON THE STORE", 34, DARK, bold=True)]),
+        ]),
+    ])
+    countdown = ui("Countdown", anchor=(1, 1), size=(96, 96), pos=(-30, -30), pivot=(1, 1),
+                   components=[image("#00000088", "textures/ui_circle.png")], children=[
+        ui("Seconds", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[text("5", 44, WHITE, bold=True)]),
+    ])
+    close = pill("CloseBtn", "CLOSE", "Close", anchor=(0, 1), pos=(30, -30), size=(200, 80), color="#FFFFFFDD",
+                 label_size=32, active=False, extra={"component": "RewardVideoScreen"}, target=SERVICES)
+    for c in close["components"]:
+        if c["type"] == "LayoutBox":
+            c["pivot"] = [0, 1]
+    caption = ui("Caption", anchor=(0.5, 0), size=(680, 50), pos=(0, 110), pivot=(0.5, 0),
+                 components=[text("Watch to the end to continue your run", 28, SOFT)])
+    bar = ui("Progress", anchor=(0.5, 0), size=(600, 14), pos=(0, 70), pivot=(0.5, 0),
+             components=[image("#FFFFFF30", "textures/ui_pill.png")], children=[
+        ui("Fill", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0),
+           components=[image(ACCENT, "textures/ui_pill.png", fillMethod="Horizontal", fill=0.0)]),
+    ])
+    return ui("RewardVideo", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), active=False, children=[
+        ui("Back", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[image("#0B0F1E"), comp("Overlay")]),
+        card, countdown, caption, bar, close,
+    ])
+
+
+def player_services():
+    """Always active: SocialMnger and the components that show the services' screens."""
+    v = f"{SERVICES}/RewardVideo"
+    rows = range(ROWS)
+    lb = f"{SERVICES}/Leaderboard/Panel"
+    ach = f"{SERVICES}/Achievements/Panel"
+    return ui("PlayerServices", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[
+        comp("SocialMnger", GM=GM, result_text="Canvas/MainMenu/ResultText"),
+        comp("LeaderboardScreen", OBJ_Screen=f"{SERVICES}/Leaderboard",
+             TXT_Rank=[f"{lb}/Row{i}/Rank" for i in rows], TXT_Score=[f"{lb}/Row{i}/Score" for i in rows],
+             TXT_Date=[f"{lb}/Row{i}/Date" for i in rows], OBJ_Empty=f"{lb}/Empty"),
+        comp("AchievementScreen", OBJ_Screen=f"{SERVICES}/Achievements",
+             TXT_Title=[f"{ach}/Row{i}/Title" for i in range(3)], TXT_State=[f"{ach}/Row{i}/State" for i in range(3)],
+             Img_Badge=[f"{ach}/Row{i}/Badge" for i in range(3)]),
+        comp("RewardVideoScreen", OBJ_Screen=v, TXT_Countdown=f"{v}/Countdown/Seconds", OBJ_CloseBtn=f"{v}/CloseBtn",
+             Img_Progress=f"{v}/Progress/Fill", OBJ_Spinner=f"{v}/Card/Spinner", OBJ_Bounce=f"{v}/Card/Bounce"),
+    ], children=[leaderboard_screen(), achievement_screen(), reward_video()])
