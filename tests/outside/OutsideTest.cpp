@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -141,6 +142,175 @@ TEST_F(OutsideTest, ScenarioRootReadsReportsAndTakesSettings) {
   EXPECT_FALSE(Write("games.tokenFrames", "2.5", error));
   EXPECT_FALSE(Write("nothing.here", "1", error));
   EXPECT_NE(error.find("unknown"), std::string::npos);
+}
+
+TEST_F(OutsideTest, AuthAnswersOnItsOwnThreadAndHandsWorkToTheMainThread) {
+  SignIn();
+  ASSERT_TRUE(FramesUntil([] { return !Games().IdToken().empty(); }));
+  const auto mainId = std::this_thread::get_id();
+  std::atomic<bool> answered{false};
+  std::thread::id handlerThread, postedThread;
+  AuthResult result;
+  bool posted = false;
+  Authentication().SignInWithCredential(MakePlayerCredential(Games().IdToken(), std::nullopt),
+                                        [&](const AuthResult& r) {
+                                          handlerThread = std::this_thread::get_id();
+                                          result = r;
+                                          PostToMain([&] {
+                                            postedThread = std::this_thread::get_id();
+                                            posted = true;
+                                          });
+                                          answered = true;
+                                        });
+  ASSERT_TRUE(FramesUntil([&] { return posted; }));
+  EXPECT_TRUE(answered);
+  EXPECT_NE(handlerThread, mainId);
+  EXPECT_EQ(postedThread, mainId);
+  EXPECT_TRUE(result.completed);
+  EXPECT_FALSE(result.canceled || result.faulted);
+  EXPECT_EQ(result.user.userId.size(), 28u);
+  EXPECT_FALSE(result.user.displayName.empty());
+  const std::string firstId = result.user.userId;
+
+  // The same user id at the next launch; a token the services did not issue is refused.
+  Relaunch();
+  SignIn();
+  posted = false;
+  Authentication().SignInWithCredential(MakePlayerCredential(std::string(64, 'a'), std::nullopt),
+                                        [&](const AuthResult& r) {
+                                          result = r;
+                                          PostToMain([&] { posted = true; });
+                                        });
+  ASSERT_TRUE(FramesUntil([&] { return posted; }));
+  EXPECT_TRUE(result.faulted);
+  ASSERT_TRUE(result.error);
+  EXPECT_NE(result.error->fullText.find("17004"), std::string::npos);
+  posted = false;
+  Authentication().SignInAnonymously([&](const AuthResult& r) {
+    result = r;
+    PostToMain([&] { posted = true; });
+  });
+  ASSERT_TRUE(FramesUntil([&] { return posted; }));
+  EXPECT_TRUE(result.completed);
+  EXPECT_EQ(result.user.userId, "guest-" + firstId);
+}
+
+TEST_F(OutsideTest, AuthModesCancelFailSlowAndNever) {
+  struct Case {
+    const char* mode;
+    bool answers, canceled, faulted;
+  };
+  for (Case c : {Case{"cancel", true, true, false}, Case{"fail", true, false, true}, Case{"slow", true, false, false},
+                 Case{"never", false, false, false}}) {
+    SCOPED_TRACE(c.mode);
+    std::string error;
+    ASSERT_TRUE(SetSetting("auth.mode", c.mode, error));
+    ASSERT_TRUE(SetSetting("auth.slowFrames", "40", error));
+    std::atomic<bool> answered{false};
+    AuthResult result;
+    Authentication().SignInAnonymously([&](const AuthResult& r) {
+      result = r;
+      answered = true;
+    });
+    if (std::string(c.mode) == "slow") {
+      Frames(30);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_FALSE(answered) << "a slow answer waits for its frames";
+    }
+    const bool got = FramesUntil([&] { return answered.load(); }, 120);
+    EXPECT_EQ(got, c.answers);
+    if (!got) continue;
+    EXPECT_EQ(result.canceled, c.canceled);
+    EXPECT_EQ(result.faulted, c.faulted);
+    EXPECT_EQ(result.completed, !c.canceled && !c.faulted);
+    EXPECT_EQ(result.error.has_value(), c.faulted) << "a cancelled task carries no error";
+  }
+}
+
+TEST_F(OutsideTest, AnalyticsWritesJsonLinesAndRotatesAtItsLimit) {
+  std::string error;
+  ASSERT_TRUE(SetSetting("analytics.maxBytes", "400", error));
+  for (int i = 0; i < 30; ++i) Events().LogEvent(i % 2 ? "Login" : "Say \"hi\"\n");
+  const fs::path file = dir_ / "analytics.jsonl";
+  fs::path old = file;
+  old += ".1";
+  ASSERT_TRUE(fs::exists(file));
+  ASSERT_TRUE(fs::exists(old));
+  EXPECT_LE(fs::file_size(file), 400u);
+  EXPECT_LE(fs::file_size(old), 400u);
+  std::ifstream in(file);
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    auto j = nlohmann::json::parse(line);  // every line is one JSON object
+    EXPECT_TRUE(j["event"].is_string());
+    EXPECT_EQ(j["time"].get<std::string>().back(), 'Z');
+    ++lines;
+  }
+  EXPECT_GT(lines, 0);
+  EXPECT_EQ(LocalAnalyticsService()->Count("Login"), 15);
+  // A folder where the file should be: logged once, the game goes on.
+  ASSERT_TRUE(SetSetting("analytics.maxBytes", "262144", error));
+  LocalAnalyticsService()->SetFile(dir_);
+  Events().LogEvent("Login");
+  EXPECT_EQ(LocalAnalyticsService()->Count("Login"), 16);
+}
+
+TEST_F(OutsideTest, RewardedVideoHoldsTheClockAndAudioAndReportsHowItWent) {
+  std::string error;
+  ASSERT_TRUE(SetSetting("ads.readyDelay", "1", error));
+  ASSERT_TRUE(SetSetting("ads.duration", "3", error));
+  ASSERT_TRUE(SetSetting("ads.closeAfter", "1", error));
+  Ads& ads = Advertising();
+  EXPECT_FALSE(ads.IsReady("rewardedVideo")) << "not before initialise";
+  ads.Initialize("7654321", false);
+  Frames(120);
+  EXPECT_FALSE(ads.IsReady("rewardedVideo")) << "a game id that is not registered";
+  ads.Initialize("1234567", false);
+  EXPECT_FALSE(ads.IsReady("rewardedVideo")) << "ready shortly after initialise, not at once";
+  Frames(61);
+  EXPECT_TRUE(ads.IsReady("rewardedVideo"));
+  EXPECT_FALSE(ads.IsReady("otherPlacement"));
+
+  struct Case {
+    const char* mode;
+    bool closeEarly;
+    ShowResult expected;
+  };
+  for (Case c : {Case{"ok", false, ShowResult::Finished}, Case{"ok", true, ShowResult::Skipped},
+                 Case{"skip", false, ShowResult::Skipped}, Case{"fail", false, ShowResult::Failed}}) {
+    SCOPED_TRACE(std::string(c.mode) + (c.closeEarly ? " closed early" : ""));
+    ASSERT_TRUE(SetSetting("ads.mode", c.mode, error));
+    Time::SetTimeScale(0.3f);
+    int results = 0;
+    ShowResult got{};
+    ads.Show("rewardedVideo", ShowOptions{[&](ShowResult r) { ++results, got = r; }});
+    LocalAds* local = LocalAdsService();
+    EXPECT_TRUE(local->Showing());
+    EXPECT_EQ(Time::TimeScale(), 0.0f);
+    local->Close();
+    Frame();
+    EXPECT_TRUE(local->Showing() || c.expected == ShowResult::Failed) << "no closing before the close control";
+    if (c.closeEarly) {
+      Frames(60);
+      ASSERT_TRUE(local->Closable());
+      Input::FeedBackKey();  // the back key closes it now
+      Time::BeginFrame(1.0f / 60.0f);
+      Update();
+    }
+    for (int i = 0; i < 240 && results == 0; ++i) Frame();
+    EXPECT_EQ(results, 1);
+    EXPECT_EQ(got, c.expected);
+    EXPECT_FALSE(local->Showing());
+    EXPECT_FLOAT_EQ(Time::TimeScale(), 0.3f) << "the clock goes back to its speed";
+  }
+  ASSERT_TRUE(SetSetting("ads.mode", "none", error));
+  EXPECT_FALSE(ads.IsReady("rewardedVideo"));
+  int failed = 0;
+  ads.Show("rewardedVideo", ShowOptions{[&](ShowResult r) { failed += r == ShowResult::Failed; }});
+  EXPECT_EQ(failed, 0) << "the answer comes in a later frame";
+  Frame();
+  EXPECT_EQ(failed, 1);
 }
 
 }  // namespace
