@@ -143,7 +143,9 @@ class LocalAuth : public Auth {
 
   /// Who signs in (set at each launch from the store and the system).
   void SetUser(AuthUser user);
-  /// Counts a frame (main thread): "slow" answers wait for frames, not wall time.
+  /// Counts a frame (main thread): "slow" answers wait for frames, not wall time. Waits (up to
+  /// a moment) for the worker to answer what is due, so an answer lands in a known frame even
+  /// when headless frames run much faster than real time.
   void Tick();
   /// Drops the sign-ins not yet answered (quit).
   void DropPending();
@@ -169,6 +171,8 @@ class LocalAuth : public Auth {
 
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;
+  int inFlight_ = 0;  // handlers running now
   std::deque<Job> jobs_;
   AuthUser user_;
   uint64_t ticks_ = 0;

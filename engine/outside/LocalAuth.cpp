@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "engine/outside/Local.h"
@@ -78,11 +79,13 @@ void LocalAuth::Enqueue(Job job) {
 }
 
 void LocalAuth::Tick() {
-  {
-    std::lock_guard lock(mutex_);
-    ++ticks_;
-  }
+  std::unique_lock lock(mutex_);
+  ++ticks_;
   wake_.notify_one();
+  if (!worker_.joinable()) return;
+  idle_.wait_for(lock, std::chrono::milliseconds(200), [this] {
+    return inFlight_ == 0 && (jobs_.empty() || jobs_.front().dueTick > ticks_);
+  });
 }
 
 void LocalAuth::DropPending() {
@@ -108,6 +111,7 @@ void LocalAuth::Run() {
     if (stop_) return;
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
+    ++inFlight_;
     AuthResult r;
     if (job.mode == "cancel") {
       r.canceled = true;
@@ -129,6 +133,8 @@ void LocalAuth::Run() {
     if (job.handler) job.handler(r);
     ++answered_;
     lock.lock();
+    --inFlight_;
+    idle_.notify_all();
   }
 }
 
