@@ -9,6 +9,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/tween/Tween.h"
 #include "game/GameMnger.h"
+#include "game/Layers.h"
 
 ENG_DEFINE_COMPONENT(BallControl, "BallControl")
 
@@ -32,7 +33,7 @@ void BallControl::Reflect(eng::TypeBuilder<BallControl>& b) {
 }
 
 namespace {
-bool IsObstacle(const std::string& layer) { return layer == "Coll" || layer == "BigColl"; }
+bool IsObstacle(eng::LayerId layer) { return layer == layers::Coll || layer == layers::BigColl; }
 }  // namespace
 
 eng::Rigidbody* BallControl::Body() const {
@@ -103,8 +104,8 @@ void BallControl::OnCollisionEnter(const eng::Contact& contact) {
 
 void BallControl::OnTriggerEnter(const eng::Contact& contact) {
   if (!contact.other) return;
-  const std::string& layer = contact.other->Layer();
-  if (layer == "JumpTrigger") {
+  const eng::LayerId layer = contact.other->Layer();
+  if (layer == layers::JumpTrigger) {
     SoundPlay(2);
     if (eng::Rigidbody* body = Body()) body->SetVelocity(glm::vec3(0.0f));
     eng::Object& ball = GetObject();
@@ -117,7 +118,7 @@ void BallControl::OnTriggerEnter(const eng::Contact& contact) {
         .OnComplete([this] { BallPosReset(); });  // the tween dies with the ball, and so do we
     return;
   }
-  if (layer == "Coin") {
+  if (layer == layers::Coin) {
     GameMnger* gm = GM.Get();
     if (!gm || gm->GS != GameState::Gameplay) return;  // the coin stays
     gm->AddCoins(2);

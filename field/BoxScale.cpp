@@ -3,6 +3,7 @@
 
 #include "engine/tween/Tween.h"
 #include "game/GameMnger.h"
+#include "game/Layers.h"
 
 ENG_DEFINE_COMPONENT(BoxScale, "BoxScale")
 
@@ -10,7 +11,7 @@ void BoxScale::Reflect(eng::TypeBuilder<BoxScale>& b) { b.Field("GM", &BoxScale:
 
 void BoxScale::OnTriggerEnter(const eng::Contact& contact) {
   GameMnger* gm = GM.Get();
-  if (!gm || gm->GS != GameState::Gameplay || !contact.other || contact.other->Layer() != "BigColl") return;
+  if (!gm || gm->GS != GameState::Gameplay || !contact.other || contact.other->Layer() != layers::BigColl) return;
   const float a = -0.5f * contact.other->LocalScale().x;
   eng::Tweens::ScaleLocal(contact.other, {a, a, a}, kShrinkTime).Relative().SetEase(eng::Ease::Linear);
 }

@@ -4,6 +4,7 @@
 #include "engine/time/Invoke.h"
 #include "field/BallControl.h"
 #include "game/GameMnger.h"
+#include "game/Layers.h"
 
 ENG_DEFINE_COMPONENT(ColliderFence, "ColliderFence")
 
@@ -17,7 +18,7 @@ void ColliderFence::OnTriggerEnter(const eng::Contact& contact) {
   GameMnger* gm = GM.Get();
   BallControl* ball = Bc.Get();
   if (!gm || !ball || !contact.other) return;
-  if (gm->GS == GameState::Gameover || contact.other->Layer() != "Ball") return;
+  if (gm->GS == GameState::Gameover || contact.other->Layer() != layers::Ball) return;
   ball->SoundPlay(3);
   ball->BallMovingl();
   gm->LockTouch(true);

@@ -2,6 +2,7 @@
 
 #include "engine/core/Reflection.h"
 #include "game/GameMnger.h"
+#include "game/Layers.h"
 #include "field/FieldTypes.h"
 #include "game/SceneMoveLogo.h"
 #include "presentation/PresentationTypes.h"
@@ -11,7 +12,14 @@
 #include "services/ServiceScreens.h"
 #include "services/SocialMnger.h"
 
+void layers::Declare() {
+  std::vector<std::string> names;
+  for (size_t i = 1; i < kNames.size(); ++i) names.emplace_back(kNames[i]);
+  eng::Layers::Declare(names);
+}
+
 void RegisterGameTypes() {
+  layers::Declare();
   eng::RegisterType<GameMnger>();
   eng::RegisterType<SceneMoveLogo>();
   eng::RegisterType<ScreenEdgeMarker>();

@@ -1,3 +1,8 @@
+// The scenario runner (grammar in docs/SCENARIOS.md). Sections, in file order:
+//   1. Words and literals     SplitWords, SplitPath, numbers, vectors, literals, Compare
+//   2. Expressions            object properties, path steps, roots; EvaluateExpression, SetExpression
+//   3. The runner             Load, RunCommand, BeforeFrame and AfterFrame (driven by the main loop)
+// Commands run between frames and never inside one; input they script is fed in frame phase 1.
 #include "engine/app/Scenario.h"
 
 #include <cmath>
@@ -10,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/Layer.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
@@ -38,6 +44,8 @@ constexpr double kMaxSeconds = kMaxFrames / kFramesPerSecond;
 constexpr double kMaxCoordinate = 1'000'000;
 
 // Splits a line into words; cols gets each word's 1-based column (in characters).
+// --- 1. Words and literals ---
+
 std::vector<std::string> SplitWords(const std::string& line, std::string& error, std::vector<int>* cols = nullptr) {
   std::vector<std::string> words;
   std::string cur;
@@ -227,6 +235,8 @@ bool Compare(const Value& actual, const std::string& op, const std::string& lite
   return false;
 }
 
+// --- 2. Expressions ---
+
 Object* ObjectOf(const Value& v) {
   if (auto* o = std::get_if<ObjectRef>(&v)) return o->Get();
   if (auto* c = std::get_if<ComponentValue>(&v))
@@ -244,7 +254,7 @@ std::optional<Value> ObjectProperty(Object& o, const std::string& name, int inde
   if (name == "localScale") return Value{o.LocalScale()};
   if (name == "lossyScale") return Value{o.LossyScale()};
   if (name == "childCount") return Value{o.ChildCount()};
-  if (name == "layer") return Value{o.Layer()};
+  if (name == "layer") return Value{o.LayerName()};
   if (name == "name") return Value{o.Name()};
   if (name == "path") return Value{o.Path()};
   if (name == "child") {
@@ -495,7 +505,9 @@ bool SetExpression(const std::string& expr, const std::string& text, const Scena
     return true;
   }
   if (name == "layer") {
-    obj->SetLayer(text);
+    const auto id = Layers::Find(text);
+    if (!id) return error = "unknown layer '" + text + "' (declared: " + Layers::List() + ")", false;
+    obj->SetLayer(*id);
     return true;
   }
   if (name == "position" || name == "localPosition" || name == "localScale" || name == "rotation" ||
@@ -516,7 +528,7 @@ bool SetExpression(const std::string& expr, const std::string& text, const Scena
   return error = "object '" + obj->Path() + "' has nothing named '" + name + "' to set", false;
 }
 
-// --- The runner ---
+// --- 3. The runner ---
 
 std::optional<Scenario> Scenario::Load(const std::string& path, std::string& error) {
   std::ifstream in(path);

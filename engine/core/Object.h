@@ -13,6 +13,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Handle.h"
+#include "engine/core/Layer.h"
 
 namespace eng {
 
@@ -35,9 +36,11 @@ class Object {
   ObjectId Id() const { return id_; }
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
-  /// The collision layer's name ("Default" unless set).
-  const std::string& Layer() const { return layer_; }
-  void SetLayer(std::string layer) { layer_ = std::move(layer); }
+  /// The collision layer (Layers: "Default" unless set); compare ids, not names.
+  LayerId Layer() const { return layer_; }
+  void SetLayer(LayerId layer) { layer_ = layer; }
+  /// The collision layer's name.
+  const std::string& LayerName() const { return Layers::Name(layer_); }
   Scene& GetScene() const { return *scene_; }
   /// True for the hidden prototype of a template (never updated, only copied).
   bool IsTemplate() const { return isTemplate_; }
@@ -122,7 +125,7 @@ class Object {
   Scene* scene_;
   ObjectId id_;
   std::string name_;
-  std::string layer_ = "Default";
+  LayerId layer_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool isTemplate_ = false;

@@ -93,7 +93,10 @@ struct Compiler {
     }
     if (auto it = node.find("layer"); it != node.end()) {
       if (!it->is_string()) return Fail(where + "/layer", "expected a layer name (text)");
-      o.layer = it->get<std::string>();
+      const auto id = Layers::Find(it->get<std::string>());
+      if (!id)
+        return Fail(where + "/layer", "unknown layer '" + it->get<std::string>() + "' (declared: " + Layers::List() + ")");
+      o.layer = *id;
     }
     if (!ReadVec3(node, "position", o.position, where)) return false;
     if (!ReadVec3(node, "scale", o.scale, where)) return false;

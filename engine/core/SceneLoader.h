@@ -11,6 +11,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Layer.h"
+
 #include "engine/core/JsonText.h"
 
 namespace eng {
@@ -28,7 +30,7 @@ struct ComponentPlan {
 
 struct ObjectPlan {
   std::string name;
-  std::string layer = "Default";
+  LayerId layer;  ///< resolved from the file's layer name at load
   bool active = true;
   int parent = -1;  ///< index in the plan, -1 for the plan's root(s)
   glm::vec3 position{0.0f};

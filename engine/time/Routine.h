@@ -17,7 +17,7 @@
 // being live (object disabled or destroyed, component disabled). Stopping what already ended
 // is a no-op.
 //
-// g++ 12 rules (see the toolchain notes): one co_await per statement, never inside ?:;
+// g++ 12 rules (its coroutine bugs): one co_await per statement, never inside ?:;
 // coroutine lambdas must not capture; pass values as parameters.
 #include <coroutine>
 #include <cstdint>

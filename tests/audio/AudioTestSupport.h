@@ -41,7 +41,7 @@ inline void PutTag(std::vector<uint8_t>& b, const char* tag) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i]));  // (insert trips a g++ 12 false warning)
 }
 
-struct WavSpec {
+struct WavFormat {
   int rate = kRate;
   int channels = 1;
   int bits = 16;        ///< 8, 16 or 32 (32 = float)
@@ -50,7 +50,7 @@ struct WavSpec {
 
 /// A WAV of `frames` frames; sample(i) gives frame i's value in [-1, 1] (every channel alike).
 template <class F>
-std::vector<uint8_t> MakeWav(const WavSpec& wavFormat, size_t frames, F sample) {
+std::vector<uint8_t> MakeWav(const WavFormat& wavFormat, size_t frames, F sample) {
   const int bytesPer = wavFormat.bits / 8;
   const uint32_t dataBytes = static_cast<uint32_t>(frames * wavFormat.channels * bytesPer);
   std::vector<uint8_t> b;

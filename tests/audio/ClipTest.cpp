@@ -32,7 +32,7 @@ class ClipTest : public ::testing::Test {
 
 struct LayoutCase {
   const char* name;
-  WavSpec wavFormat;
+  WavFormat wavFormat;
   double seconds;
 };
 

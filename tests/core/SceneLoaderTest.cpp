@@ -49,6 +49,7 @@ class SceneLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     coretest::RegisterAll();
+    eng::Layers::Declare({"Coll"});
     assetDir = std::filesystem::temp_directory_path() / ("spindrel-core-assets-" + std::to_string(::getpid()));
     std::filesystem::create_directories(assetDir / "notes");
     std::ofstream(assetDir / "notes/hello.txt") << "hi";
@@ -114,11 +115,11 @@ TEST_F(SceneLoaderTest, EveryFieldFormIsWired) {
   EXPECT_EQ(m->note.path, "notes/hello.txt");
 
   eng::Object* world = s.Find("World");
-  EXPECT_EQ(world->Layer(), "Coll");
+  EXPECT_EQ(world->LayerName(), "Coll");
   EXPECT_EQ(world->LocalPosition(), glm::vec3(0, -1, 0));
   EXPECT_NEAR(glm::distance(world->Forward(), glm::vec3(1, 0, 0)), 0.0f, 1e-5f);
   EXPECT_EQ(world->LocalScale(), glm::vec3(1, 2, 1));
-  EXPECT_EQ(s.Find("Manager")->Layer(), "Default");
+  EXPECT_EQ(s.Find("Manager")->LayerName(), "Default");
 
   Wired* quiet = WiredAt(s, "Quiet");
   EXPECT_FALSE(quiet->Enabled());
@@ -283,6 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "non-empty \"name\""},
         BadCase{"unknown object key", R"({"name": "S", "objects": [{"name": "A", "posiiton": [0, 0, 0]}]})",
                 "/objects/0/posiiton", "unknown key 'posiiton'"},
+        BadCase{"undeclared layer", R"({"name": "S", "objects": [{"name": "A", "layer": "Col"}]})",
+                "/objects/0/layer", "unknown layer 'Col' (declared: 'Default', 'Coll')"},
         BadCase{"bad position", R"({"name": "S", "objects": [{"name": "A", "position": [0, 0]}]})",
                 "/objects/0/position", "[x, y, z]"},
         BadCase{"unknown component type", R"({"name": "S", "objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",

@@ -27,6 +27,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/GameMnger.h"
+#include "game/Layers.h"
 #include "tests/field/FieldView.h"
 #include "tests/field/PlayHarness.h"
 
@@ -139,7 +140,7 @@ class Runner {
     const auto& boxes = h_.Cylinder().Children();
     for (size_t b = 1; b < boxes.size(); ++b)
       for (const eng::Object* piece : boxes[b]->Children()) {
-        if (piece->Layer() != "Coll" && piece->Layer() != "BigColl") continue;
+        if (piece->Layer() != layers::Coll && piece->Layer() != layers::BigColl) continue;
         const auto* collider = piece->GetComponent<eng::Collider>();
         if (!collider) continue;
         const uint64_t id = (uint64_t(piece->Id().index) << 32) | piece->Id().generation;
@@ -159,7 +160,7 @@ class Runner {
     const auto& boxes = h_.Cylinder().Children();
     for (size_t b = 1; b < boxes.size(); ++b)
       for (const eng::Object* piece : boxes[b]->Children()) {
-        if (piece->Layer() != "Coll" && piece->Layer() != "BigColl") continue;
+        if (piece->Layer() != layers::Coll && piece->Layer() != layers::BigColl) continue;
         const auto* collider = piece->GetComponent<eng::Collider>();
         if (!collider) continue;
         const eng::Collider::ShapeDesc d = collider->Describe();
@@ -292,7 +293,7 @@ TEST(PassabilitySearch, FindsNoWayThroughAClosedRoad) {
   auto closeRoad = [] {
     for (eng::BoxCollider* c : eng::Scene::Current()->FindAll<eng::BoxCollider>()) {
       eng::Object& o = c->GetObject();
-      if (o.Layer() != "Coll" || !o.Parent() || c->Size().x >= 5.0f) continue;  // pieces, not the edge walls
+      if (o.Layer() != layers::Coll || !o.Parent() || c->Size().x >= 5.0f) continue;  // pieces, not the edge walls
       c->SetSize({6.0f, c->Size().y, c->Size().z});
       o.SetLocalPosition({0.0f, o.LocalPosition().y, o.LocalPosition().z});
     }

@@ -52,7 +52,7 @@ class Listener : public Component {
     ASSERT_NE(c.other, nullptr);
     ASSERT_NE(c.otherCollider, nullptr);
     EXPECT_EQ(&c.otherCollider->GetObject(), c.other);
-    events.push_back({kind, c.other->Name(), c.other->Layer()});
+    events.push_back({kind, c.other->Name(), c.other->LayerName()});
   }
 };
 
@@ -65,6 +65,7 @@ class PhysicsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterPhysicsComponents();
+    Layers::Declare({"Ball", "Coll", "BigColl", "JumpTrigger", "Coin"});
     Physics::Clear();
     scene_ = std::make_unique<Scene>("PhysicsTest");
     Scene::SetCurrent(scene_.get());
@@ -87,7 +88,9 @@ class PhysicsTest : public ::testing::Test {
                Object* parent = nullptr) {
     Object* o = scene_->CreateObject(name, parent);
     o->SetPosition(pos);
-    o->SetLayer(layer);
+    const auto id = Layers::Find(layer);
+    EXPECT_TRUE(id) << "the fixture declares no layer '" << layer << "'";
+    o->SetLayer(id.value_or(LayerId{}));
     return o;
   }
   Object* Box(const std::string& name, const glm::vec3& pos, const glm::vec3& size, const std::string& layer,

@@ -28,7 +28,8 @@ namespace {
 using timetest::Probe;
 using timetest::Runner;
 
-// Routine bodies take what they need as parameters (never captures; see the toolchain notes).
+// Routine bodies take what they need as parameters (never captures: a coroutine lambda's closure
+// dies before the coroutine runs).
 eng::Routine WaitOnce(float seconds, Probe* p) {
   p->frames.push_back(eng::Time::FrameCount());
   ++p->steps;
