@@ -68,7 +68,7 @@ std::vector<Lead> LeadsOf(const eng::Object& templ, const View& v) {
         if (!v.Sees(now)) since = -1.0;
         else if (since < 0.0) since = a;
       }
-      out.push_back({fmt::format("{}/{} ({})", box->Name(), piece->Name(), piece->Layer()),
+      out.push_back({fmt::format("{}/{} ({})", box->Name(), piece->Name(), piece->LayerName()),
                      since < 0.0 ? 0.0 : (toBall - since) / kTurn, release + std::max(since, 0.0) / kTurn});
     }
     release += box->GetComponent<BoxTimer>()->Num_StartTime + 1.0 / 60.0;
