@@ -12,5 +12,6 @@ class FollowObject : public eng::Component {
   eng::ObjectRef target;     ///< what to follow (scene); nothing happens while it is empty
   glm::vec3 offset{0.0f};    ///< world offset from the target's position
 
+  void Start() override;
   void Update() override;
 };

@@ -4,6 +4,9 @@
 #include "game/GameMnger.h"
 #include "game/Layers.h"
 #include "field/FieldTypes.h"
+#include "game/BlobShadow.h"
+#include "game/ResumeGuard.h"
+#include "game/RunFeedback.h"
 #include "game/SceneMoveLogo.h"
 #include "presentation/PresentationTypes.h"
 #include "presentation/ScreenEdgeMarker.h"
@@ -22,6 +25,9 @@ void RegisterGameTypes() {
   layers::Declare();
   eng::RegisterType<GameMnger>();
   eng::RegisterType<SceneMoveLogo>();
+  eng::RegisterType<ResumeGuard>();
+  eng::RegisterType<BlobShadow>();
+  eng::RegisterType<RunFeedback>();
   eng::RegisterType<ScreenEdgeMarker>();
   eng::RegisterType<SkinSelect>();
   eng::RegisterType<AdsMnger>();

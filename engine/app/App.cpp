@@ -342,6 +342,7 @@ class Runner {
     };
     h.screenshot = [this](const std::string& path) { return frontEnd_->Screenshot(path); };
     h.prefs = [this] { return prefs_.get(); };
+    h.setFocus = [this](bool focused) { scenarioFocusLost_ = !focused; };
     h.screenRect = [this](const Object& o, glm::vec4& r) { return frontEnd_->ScreenRect(o, r); };
     h.extraRoot = hooks_.scenarioRoot;
     h.readSaved = hooks_.readSaved;
@@ -371,7 +372,13 @@ class Runner {
     }
     std::optional<float> RealSeconds() override {
       const float real = r_.frontEnd_->PaceFrame(Time::TargetFrameRate());
-      if (r_.frontEnd_->Paused()) return std::nullopt;  // clock and audio stand still until focus returns
+      const bool paused = r_.frontEnd_->Paused() || r_.scenarioFocusLost_;
+      if (paused != r_.pauseTold_) {
+        r_.pauseTold_ = paused;
+        if (Scene* scene = Scene::Current())
+          scene->ForEachLive([paused](Component& c) { c.OnApplicationPause(paused); });
+      }
+      if (paused) return std::nullopt;  // clock and audio stand still until focus returns
       return r_.fixedFrames_ ? kHeadlessFrame : real;
     }
     Prefs* SavedValues() override { return r_.prefs_.get(); }
@@ -396,7 +403,10 @@ class Runner {
     while (true) {
       const FrameResult result = RunFrame(feed);
       if (result == FrameResult::Ended) break;
-      if (result == FrameResult::StoodStill) continue;
+      if (result == FrameResult::StoodStill) {
+        if (scenario_ && scenarioFocusLost_) scenario_->AfterFrame(host);  // a scenario's frames pass as time away
+        continue;
+      }
       ++feed.framesRun;
       if (scenario_) scenario_->AfterFrame(host);
     }
@@ -428,6 +438,8 @@ class Runner {
   bool fixedFrames_ = false;
   bool fatal_ = false;  // a scene refused after it was built (miswired controls)
   bool firstFrameLogged_ = false;
+  bool pauseTold_ = false;          // the components were last told the game is paused
+  bool scenarioFocusLost_ = false;  // a scenario's "focus lost"
   std::chrono::steady_clock::time_point launched_ = std::chrono::steady_clock::now();
 };
 

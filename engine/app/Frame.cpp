@@ -53,8 +53,12 @@ FrameResult RunFrame(FrameFeed& feed) {
   if (Prefs* prefs = feed.SavedValues()) prefs->Commit();
   if (SceneManager::ApplyPending() && Scene::Current()) feed.SceneSwitched(*Scene::Current());
 
-  // 7. Draw.
-  if (Scene* s = Scene::Current()) feed.Draw(*s);
+  // 7. Draw, with bodies between their last two steps (the game only ever sees the steps).
+  if (Scene* s = Scene::Current()) {
+    Physics::BeginRenderPoses();
+    feed.Draw(*s);
+    Physics::EndRenderPoses();
+  }
   return FrameResult::Ran;
 }
 

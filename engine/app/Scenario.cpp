@@ -578,18 +578,24 @@ std::optional<Scenario> Scenario::Load(const std::string& path, std::string& err
       if (!(n == 3 || (n == 5 && words[4] == "within")) || !kOps.count(words[2]))
         return bad("until EXPR OP VALUE [within SECONDS]");
       if (n == 5 && !ParseInRange(words[5], 0, kMaxSeconds, false, d)) return badNumber(5, seconds);
-    } else if (c == "tap" || c == "press") {
-      if (n != 0 && n != 2) return bad(c + " [X Y]");
+    } else if (c == "tap" || c == "release" || (c == "press" && n != 1)) {
+      if (n != 0 && n != 2) return bad(c == "press" ? "press [X Y | EXPR]" : c + " [X Y]");
       for (size_t k = 1; k <= n; ++k)
         if (!ParseInRange(words[k], -kMaxCoordinate, kMaxCoordinate, false, d)) return badNumber(k, coordinate);
-    } else if (c == "release" || c == "back" || c == "restart") {
+    } else if (c == "press") {
+      // press EXPR: on the centre of a shown control.
+    } else if (c == "back" || c == "restart") {
       if (n != 0) return bad(c);
+    } else if (c == "focus") {
+      if (n != 1 || (words[1] != "lost" && words[1] != "back")) return bad("focus lost|back");
     } else if (c == "key") {
       if (n != 1 || !(words[1] == "confirm" || words[1] == "up" || words[1] == "down" || words[1] == "left" ||
                       words[1] == "right"))
         return bad("key confirm|up|down|left|right");
     } else if (c == "click") {
-      if (n != 1) return bad("click EXPR");
+      if (n != 1 && n != 2) return bad("click EXPR [FRAMES]");
+      if (n == 2 && !ParseInRange(words[2], 0, kMaxFrames, true, d))
+        return badNumber(2, fmt::format("a whole number 0..{}", kMaxFrames));
     } else if (c == "call") {
       if (n < 1 || n > 2 || words[1].find('.') == std::string::npos) return bad("call TARGET.OP [ARG]");
     } else if (c == "set") {
@@ -613,6 +619,20 @@ void Scenario::Fail(const ScenarioLine& line, const std::string& reason) {
   std::fprintf(stderr, "ERROR %s:%d:1: %s\n", file_.c_str(), line.number, reason.c_str());
   status_ = 2;
   finished_ = true;
+}
+
+bool Scenario::ControlCentre(const ScenarioLine& line, const std::string& expr, const ScenarioHost& host,
+                             glm::vec2& centre) {
+  std::string err;
+  auto v = EvaluateExpression(expr, host, err);
+  if (!v) return Fail(line, err), false;
+  Object* o = ObjectOf(*v);
+  glm::vec4 rect;
+  if (!o) return Fail(line, "'" + expr + "' is not a control"), false;
+  if (!o->ActiveInHierarchy()) return Fail(line, "control '" + o->Path() + "' is not shown"), false;
+  if (!host.screenRect || !host.screenRect(*o, rect)) return Fail(line, "'" + o->Path() + "' has no screen rectangle"), false;
+  centre = glm::vec2(rect.x + rect.z * 0.5f, rect.y + rect.w * 0.5f);
+  return true;
 }
 
 bool Scenario::RunCommand(const ScenarioLine& line, const ScenarioHost& host) {
@@ -639,12 +659,20 @@ bool Scenario::RunCommand(const ScenarioLine& line, const ScenarioHost& host) {
     const glm::vec2 p = point(1);
     input_ = {{0, 0, p}, {1, 1, p}};
     framesLeft_ = 2;
+  } else if (c == "press" && w.size() == 2) {
+    glm::vec2 p;
+    if (!ControlCentre(line, w[1], host, p)) return false;
+    input_ = {{0, 0, p}};
+    framesLeft_ = 1;
   } else if (c == "press") {
     input_ = {{0, 0, point(1)}};
     framesLeft_ = 1;
   } else if (c == "release") {
-    input_ = {{0, 1, Input::PointerPosition()}};
+    input_ = {{0, 1, w.size() == 3 ? point(1) : Input::PointerPosition()}};
     framesLeft_ = 1;
+  } else if (c == "focus") {
+    if (!host.setFocus) return Fail(line, "this run has no focus to lose"), false;
+    host.setFocus(w[1] == "back");
   } else if (c == "back") {
     input_ = {{0, 2, {}}};
     framesLeft_ = 1;
@@ -661,16 +689,12 @@ bool Scenario::RunCommand(const ScenarioLine& line, const ScenarioHost& host) {
       framesLeft_ = 1;
     }
   } else if (c == "click") {
-    auto v = EvaluateExpression(w[1], host, err);
-    if (!v) return Fail(line, err), false;
-    Object* o = ObjectOf(*v);
-    glm::vec4 rect;
-    if (!o) return Fail(line, "'" + w[1] + "' is not a control"), false;
-    if (!o->ActiveInHierarchy()) return Fail(line, "control '" + o->Path() + "' is not shown"), false;
-    if (!host.screenRect || !host.screenRect(*o, rect)) return Fail(line, "'" + o->Path() + "' has no screen rectangle"), false;
-    const glm::vec2 p(rect.x + rect.z * 0.5f, rect.y + rect.w * 0.5f);
-    input_ = {{0, 0, p}, {1, 1, p}};
-    framesLeft_ = 2;
+    glm::vec2 p;
+    if (!ControlCentre(line, w[1], host, p)) return false;
+    // Frames from down to up: 1 by default; 0 puts both in one frame (a quick mouse click).
+    const int held = w.size() == 3 ? std::stoi(w[2]) : 1;
+    input_ = {{0, 0, p}, {held, 1, p}};
+    framesLeft_ = held + 1;
   } else if (c == "until") {
     auto v = EvaluateExpression(w[1], host, err);
     if (!v) return Fail(line, err), false;

@@ -31,6 +31,7 @@ struct ScenarioHost {
   std::function<bool(const std::string&, const std::string&)> setExtraRoot;
   std::function<int(const std::string&)> readSaved;      ///< pref.KEY as the game reads it
   std::function<void(const std::string&, int)> writeSaved;
+  std::function<void(bool focused)> setFocus;            ///< the window loses (false) or regains focus
 };
 
 class Scenario {
@@ -52,6 +53,8 @@ class Scenario {
  private:
   bool RunCommand(const ScenarioLine& line, const ScenarioHost& host);
   void Fail(const ScenarioLine& line, const std::string& reason);
+  /// The screen centre of the shown UI control that expr names; false (and the run stops) otherwise.
+  bool ControlCentre(const ScenarioLine& line, const std::string& expr, const ScenarioHost& host, glm::vec2& centre);
 
   std::string file_;
   std::vector<ScenarioLine> lines_;

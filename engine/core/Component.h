@@ -61,6 +61,9 @@ class Component {
   /// trigger entered another's).
   virtual void OnTriggerEnter(const Contact& contact) {}
   virtual void OnTriggerExit(const Contact& contact) {}
+  /// The application lost its focus (paused = true: the game stands still from now on) or
+  /// got it back (false), on every live component of the current scene.
+  virtual void OnApplicationPause(bool paused) {}
   /// The immediate-mode overlay is being drawn (draw phase; not in headless runs).
   virtual void OnGUI() {}
 

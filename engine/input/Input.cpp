@@ -3,7 +3,7 @@
 namespace eng {
 namespace {
 struct State {
-  bool down = false, up = false, held = false, back = false;
+  bool down = false, up = false, held = false, back = false, taken = false;
   glm::vec2 position{0.0f};
   bool confirmDown = false, confirmUp = false, confirmHeld = false;
   glm::ivec2 navigate{0};
@@ -14,7 +14,8 @@ State& S() {
 }
 }  // namespace
 
-bool Input::PointerDown() { return S().down; }
+bool Input::PointerDown() { return S().down && !S().taken; }
+bool Input::PointerDownAny() { return S().down; }
 bool Input::PointerUp() { return S().up; }
 bool Input::PointerHeld() { return S().held; }
 glm::vec2 Input::PointerPosition() { return S().position; }
@@ -35,6 +36,7 @@ void Input::BeginFrame() {
   S().confirmDown = false;
   S().confirmUp = false;
   S().navigate = glm::ivec2(0);
+  S().taken = false;
 }
 void Input::FeedPointerDown(glm::vec2 position) {
   S().position = position;
@@ -55,6 +57,7 @@ void Input::FeedConfirm(bool down) {
   S().confirmHeld = down;
 }
 void Input::FeedNavigate(glm::ivec2 direction) { S().navigate = glm::clamp(direction, glm::ivec2(-1), glm::ivec2(1)); }
+void Input::TakePointer() { S().taken = true; }
 void Input::Reset() { S() = State{}; }
 
 }  // namespace eng

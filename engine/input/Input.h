@@ -7,8 +7,11 @@ namespace eng {
 
 class Input {
  public:
-  /// The primary pointer went down in this frame (a tap begins).
+  /// The primary pointer went down in this frame (a tap begins) and no UI control took it:
+  /// what the play field reads.
   static bool PointerDown();
+  /// The pointer went down in this frame, taken by a control or not (what the UI reads).
+  static bool PointerDownAny();
   /// The primary pointer went up in this frame.
   static bool PointerUp();
   /// The primary pointer is held down.
@@ -40,6 +43,9 @@ class Input {
   static void FeedBackKey();
   static void FeedConfirm(bool down);
   static void FeedNavigate(glm::ivec2 direction);
+  /// A UI control or overlay took this frame's tap: PointerDown reads false for the rest of
+  /// the frame, so the tap reaches nothing beneath the control.
+  static void TakePointer();
   /// Everything released (focus lost, restart, tests).
   static void Reset();
 };

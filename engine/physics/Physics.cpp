@@ -27,5 +27,12 @@ void Physics::Clear() { physics::World::Get().Clear(); }
 int Physics::BodyCount() { return physics::World::Get().BodyCount(); }
 
 long long Physics::StepCount() { return physics::World::Get().StepCount(); }
+float Physics::StepFraction() { return physics::World::Get().StepFraction(); }
+bool Physics::RenderPose(const Rigidbody& body, glm::vec3& position, glm::quat& rotation) {
+  return physics::World::Get().RenderPose(body, position, rotation);
+}
+void Physics::BeginRenderPoses() { physics::World::Get().BeginRenderPoses(); }
+void Physics::EndRenderPoses() { physics::World::Get().EndRenderPoses(); }
+void Physics::DrawWith(Object& follower, Object& body) { physics::World::Get().DrawWith(follower, body); }
 
 }  // namespace eng

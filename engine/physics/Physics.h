@@ -15,11 +15,13 @@
 #include <limits>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 namespace eng {
 
 class Object;
 class Collider;
+class Rigidbody;
 
 /// What a ray cast reports about its closest hit.
 struct RaycastHit {
@@ -57,6 +59,21 @@ class Physics {
                       bool hitTriggers = true) {
     return Raycast(origin, direction, hit, maxDistance, hitTriggers);
   }
+
+  // --- Drawing between steps (the draw phase; game code reads the simulated pose) ---
+  /// Share of a fixed step of game time not yet stepped, 0..1.
+  static float StepFraction();
+  /// The pose a dynamic body's object is drawn at now: between the poses before and after the
+  /// last step, by StepFraction. False (draw it where it stands) when the body is kinematic,
+  /// has not stepped, or code moved its object since the step.
+  static bool RenderPose(const Rigidbody& body, glm::vec3& position, glm::quat& rotation);
+  /// Puts every such object at its render pose for the draw (its children go with it) ...
+  static void BeginRenderPoses();
+  /// ... and back at its simulated pose after it; Bullet never hears of the swap.
+  static void EndRenderPoses();
+  /// An object that keeps up with a body in its update (not as a child) is drawn moved by the
+  /// same amount as the body. Kept until either object is gone.
+  static void DrawWith(Object& follower, Object& body);
 
   /// Scene switch: takes every body out of the world, forgets overlaps, pending events and
   /// the time not yet stepped. Components that are still live re-join when next enabled.

@@ -458,11 +458,18 @@ void World::FixedStep() {
   SyncPoses();
   // 2. Forces added since the last step act over exactly this one.
   ApplyForces();
+  for (Rigidbody* r : bodies_) r->state_->stepFrom = r->state_->body->getWorldTransform();
   // 3. One Bullet step of exactly the fixed length (no sub-steps, no interpolation).
   world_.stepSimulation(Physics::kFixedStep, 0);
   ++steps_;
   // 4. Dynamic bodies tell their objects where they went.
   WriteBack();
+  for (Rigidbody* r : bodies_) {
+    BodyState& s = *r->state_;
+    s.stepTo = s.body->getWorldTransform();
+    s.stepVersion = r->GetObject().PoseVersion();
+    s.stepped = s.inWorld && !r->IsKinematic();
+  }
   // 5. Contacts and triggers, diffed against the last step, then handed out.
   CollectEvents();
   Deliver();
@@ -524,6 +531,69 @@ void World::WriteBack() {
     s.seenPose = o.PoseVersion();
     if (s.carried) s.carried->state_->seenPose = s.seenPose;
   }
+}
+
+// --- Drawing between steps ---
+// A frame rarely ends on a step: at 60 frames a second a 0.02 s step comes 1.2 times a frame
+// (and at a time scale of 0.3 once in four frames), so bodies drawn at their simulated pose
+// would stand still in some frames and leap in others. They are drawn instead between the
+// poses of the last step, by the share of the next step that has passed; the game never sees
+// these poses, which are swapped in for the draw and taken out after it.
+
+float World::StepFraction() const {
+  return static_cast<float>(std::clamp(accumulator_ / Physics::kFixedStep, 0.0, 1.0));
+}
+
+bool World::RenderPose(const Rigidbody& r, glm::vec3& position, glm::quat& rotation) const {
+  const BodyState& s = *r.state_;
+  if (!s.stepped || !s.inWorld || r.IsKinematic() || r.GetObject().PoseVersion() != s.stepVersion) return false;
+  const float t = StepFraction();
+  position = glm::mix(ToGlm(s.stepFrom.getOrigin()), ToGlm(s.stepTo.getOrigin()), t);
+  rotation = glm::normalize(glm::slerp(glm::normalize(ToGlm(s.stepFrom.getRotation())),
+                                       glm::normalize(ToGlm(s.stepTo.getRotation())), t));
+  return true;
+}
+
+void World::BeginRenderPoses() {
+  swapped_.clear();
+  for (Rigidbody* r : bodies_) {
+    glm::vec3 p;
+    glm::quat q;
+    if (!RenderPose(*r, p, q)) continue;
+    Object& o = r->GetObject();
+    const glm::vec3 simulated = o.Position();
+    swapped_.push_back({ObjectRef(&o), r, simulated, o.Rotation()});
+    o.SetPositionAndRotation(p, q);
+    for (const auto& [followerRef, bodyRef] : followers_) {
+      Object* f = followerRef.Get();
+      if (!f || bodyRef.Get() != &o) continue;
+      swapped_.push_back({followerRef, nullptr, f->Position(), f->Rotation()});
+      f->SetPosition(f->Position() + (p - simulated));
+    }
+  }
+}
+
+void World::EndRenderPoses() {
+  // In reverse, so a follower of two bodies ends where it began.
+  for (auto it = swapped_.rbegin(); it != swapped_.rend(); ++it) {
+    Object* o = it->object.Get();
+    if (!o) continue;
+    o->SetPositionAndRotation(it->position, it->rotation);
+    if (!it->body) continue;
+    // Back at the simulated pose: nothing for the next step to push into Bullet.
+    BodyState& s = *it->body->state_;
+    s.seenPose = o->PoseVersion();
+    s.stepVersion = s.seenPose;
+    if (s.carried) s.carried->state_->seenPose = s.seenPose;
+  }
+  swapped_.clear();
+}
+
+void World::DrawWith(Object& follower, Object& body) {
+  std::erase_if(followers_, [](const auto& f) { return !f.first.Get() || !f.second.Get(); });
+  for (const auto& f : followers_)
+    if (f.first.Get() == &follower && f.second.Get() == &body) return;
+  followers_.emplace_back(ObjectRef(&follower), ObjectRef(&body));
 }
 
 // --- Events ---
@@ -707,7 +777,10 @@ void World::Clear() {
     r->state_->carried = nullptr;
     r->state_->registered = false;
     r->state_->pendingForce = glm::vec3(0.0f);
+    r->state_->stepped = false;
   }
+  followers_.clear();
+  swapped_.clear();
   colliders_.clear();
   bodies_.clear();
   pairs_.clear();

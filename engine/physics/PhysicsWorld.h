@@ -45,6 +45,12 @@ struct BodyState {
   glm::vec3 pendingForce{0.0f};
   uint64_t seenPose = 0;
   btTransform lastWritten;  ///< the pose last synced either way, to skip no-op write-backs
+  // Drawing between steps: the pose the last step started from and the one it ended at, and
+  // the object's pose version right after that step (a later change by code is drawn as is).
+  btTransform stepFrom;
+  btTransform stepTo;
+  uint64_t stepVersion = 0;
+  bool stepped = false;
 };
 
 class World {
@@ -74,6 +80,14 @@ class World {
   void Clear();
   int BodyCount() const;
   long long StepCount() const { return steps_; }
+  /// Share of a fixed step of game time not yet stepped (0..1).
+  float StepFraction() const;
+  /// The pose a dynamic body is drawn at: between the last two steps' poses by StepFraction.
+  /// False when the object is drawn where it stands (not stepped, kinematic, moved by code).
+  bool RenderPose(const Rigidbody& r, glm::vec3& position, glm::quat& rotation) const;
+  void BeginRenderPoses();
+  void EndRenderPoses();
+  void DrawWith(Object& follower, Object& body);
 
  private:
   World();
@@ -133,6 +147,16 @@ class World {
   double accumulator_ = 0.0;
   long long steps_ = 0;
   bool stepping_ = false;
+
+  // Poses swapped in for a draw, to put back after it.
+  struct Swapped {
+    ObjectRef object;
+    Rigidbody* body;  ///< nullptr for a follower
+    glm::vec3 position;
+    glm::quat rotation;
+  };
+  std::vector<Swapped> swapped_;
+  std::vector<std::pair<ObjectRef, ObjectRef>> followers_;  // (follower, body object)
 };
 
 }  // namespace eng::physics

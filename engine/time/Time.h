@@ -24,6 +24,11 @@ class Time {
   static float TimeScale();
   /// Sets the time scale; negative values count as 0. Takes effect from the next frame.
   static void SetTimeScale(float scale);
+  /// Holds game time: while held, frames have a scaled duration of 0 (so physics, waits,
+  /// delayed calls and tweens stand still) and the time scale keeps its value. Frames and
+  /// real time still count.
+  static void SetHeld(bool held);
+  static bool Held();
   /// Frames per second the main loop paces to (60 by default; -1 = as fast as possible).
   static int TargetFrameRate();
   static void SetTargetFrameRate(int fps);

@@ -5,9 +5,14 @@
 // more height for the anchors to spread into.
 #include <glm/glm.hpp>
 
+#include "engine/core/Asset.h"
 #include "engine/core/Component.h"
+#include "engine/core/Handle.h"
 
 namespace eng {
+
+class AudioSource;
+class AudioClip;
 
 class Canvas : public Component {
   ENG_COMPONENT(Canvas)
@@ -18,6 +23,10 @@ class Canvas : public Component {
   /// "matchWidthOrHeight": 0 scales by width (default), 1 by height; between blends the two
   /// on a log scale.
   float matchWidthOrHeight = 0.0f;
+  /// "clickSource", "clickClip": every completed tap on a button under this canvas plays the
+  /// clip on the source (none: taps are silent). The source's mute silences the clicks too.
+  Ref<AudioSource> clickSource;
+  Asset<AudioClip> clickClip;
 
   // --- Screen (shared by every canvas; the app calls it, Ui::SetScreenSize does the same) ---
   /// Size of the render target in pixels (720 x 1280 until set).

@@ -6,6 +6,8 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/LayoutBox.h"
 #include "engine/ui/UiLayout.h"
@@ -24,6 +26,8 @@ void Canvas::Reflect(TypeBuilder<Canvas>& b) {
   b.Field("referenceWidth", &Canvas::referenceWidth);
   b.Field("referenceHeight", &Canvas::referenceHeight);
   b.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+  b.Field("clickSource", &Canvas::clickSource);
+  b.Field("clickClip", &Canvas::clickClip);
 }
 
 void Canvas::SetScreenSize(int width, int height) { gScreen = {std::max(width, 1), std::max(height, 1)}; }

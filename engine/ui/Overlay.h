@@ -8,6 +8,11 @@ namespace eng {
 
 class Overlay : public Component {
   ENG_COMPONENT(Overlay)
+
+ public:
+  /// "blocksPlayField": a tap it swallows is hidden from the play field too (true); false for
+  /// a lock that only keeps the menus beneath it from being pressed.
+  bool blocksPlayField = true;
 };
 
 }  // namespace eng

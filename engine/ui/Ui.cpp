@@ -45,22 +45,26 @@ TapState gTap;
 struct Target {
   Button* button = nullptr;
   ui::Frame frame;
+  bool hidesTap = true;  ///< the play field does not see a tap it takes
 };
 
 std::vector<Target> CollectTargets(const Scene& scene) {
   std::vector<Target> targets;
   ui::Walk(scene, [&](Object& obj, const ui::Frame& frame) {
     Button* button = nullptr;
-    bool blocks = false;
+    bool blocks = false, hides = false;
     for (const auto& c : obj.Components()) {
       if (!c->Enabled()) continue;
       if (auto* b = dynamic_cast<Button*>(c.get())) {
         button = b;
         break;
       }
-      if (dynamic_cast<Overlay*>(c.get())) blocks = true;
+      if (auto* o = dynamic_cast<Overlay*>(c.get())) {
+        blocks = true;
+        hides = hides || o->blocksPlayField;
+      }
     }
-    if (button || blocks) targets.push_back({button, frame});
+    if (button || blocks) targets.push_back({button, frame, button != nullptr || hides});
   });
   return targets;
 }
@@ -78,7 +82,7 @@ const Target* TopmostAt(const std::vector<Target>& targets, glm::vec2 px) {
 
 void Ui::Update(Scene& scene) {
   gTap.taken = false;
-  const bool down = Input::PointerDown();
+  const bool down = Input::PointerDownAny();
   Button* pressed = gTap.pressed.Get();
   if (!down && !pressed) return;  // the common frame: nothing to resolve, no walk
 
@@ -91,6 +95,7 @@ void Ui::Update(Scene& scene) {
     gTap.pressed = {};
     if (top) {
       gTap.taken = true;
+      if (top->hidesTap) Input::TakePointer();  // the play field beneath never sees this tap
       if (top->button && top->button->interactable) {
         pressed = top->button;
         gTap.pressed = Ref<Button>(pressed);
@@ -104,7 +109,7 @@ void Ui::Update(Scene& scene) {
     pressed->pressed_ = false;
     gTap.pressed = {};
     // Last: the operation may switch menus, destroy objects or load a scene.
-    if (Input::PointerUp() && over) pressed->Click();
+    if (Input::PointerUp() && over) pressed->Press();
     return;
   }
   pressed->pressed_ = over;

@@ -4,7 +4,9 @@
 
 #include "engine/core/Object.h"
 #include "engine/platform/Log.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Overlay.h"
 #include "engine/ui/ProgressBar.h"
@@ -75,7 +77,7 @@ float ProgressBar::Fraction() const { return max_ > 0.0f ? value_ / max_ : 0.0f;
 
 ENG_DEFINE_COMPONENT(Overlay, "Overlay")
 
-void Overlay::Reflect(TypeBuilder<Overlay>&) {}
+void Overlay::Reflect(TypeBuilder<Overlay>& b) { b.Field("blocksPlayField", &Overlay::blocksPlayField); }
 
 // --- Button ---
 
@@ -151,7 +153,21 @@ void Button::Start() {
   }
 }
 
-void Button::Press() { Click(); }
+void Button::Press() {
+  // The click of the canvas the button sits under comes first, so a sound the operation plays
+  // on the same source takes over from it.
+  for (const Object* o = &GetObject(); o; o = o->Parent()) {
+    const Canvas* canvas = o->GetComponent<Canvas>();
+    if (!canvas) continue;
+    AudioSource* source = canvas->clickSource.Get();
+    if (source && canvas->clickClip) {
+      source->SetClip(canvas->clickClip);
+      source->Play();
+    }
+    break;
+  }
+  Click();
+}
 
 void Button::Click() {
   if (!wired_) {

@@ -422,3 +422,67 @@ TEST_F(PhysicsTest, ReflectedNamesReachTheBody) {
 }
 
 }  // namespace
+
+// --- Drawing between steps ---
+
+// A thrown ball over frames of 1/60 s at a time scale: its simulated x stands still in the
+// frames without a step, the x it is drawn at moves every frame, and the draw leaves the
+// simulation exactly as it would have been.
+TEST_F(PhysicsTest, BodiesAreDrawnBetweenStepsAndTheSimulationNeverSeesIt) {
+  for (const float scale : {1.0f, 0.3f}) {
+    SCOPED_TRACE(scale);
+    Physics::Clear();
+    Object* ball = Ball("Ball", {0, 0, 0});
+    Object* wings = Make("Wings", {0, 1, 0});  // keeps up with the ball in its update
+    Physics::DrawWith(*wings, *ball);
+    Object* twin = Ball("Twin", {0, 0, 50});   // the same throw, never drawn
+    ball->GetComponent<Rigidbody>()->AddForce({180, 0, 0});
+    twin->GetComponent<Rigidbody>()->AddForce({180, 0, 0});
+
+    const long long stepsBefore = Physics::StepCount();
+    float lastDrawn = -1.0f, lastSimulated = 0.0f;
+    int stillFrames = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+      Physics::Step(scale / 60.0f);
+      const glm::vec3 simulated = ball->Position();
+      wings->SetPosition(simulated + glm::vec3(0, 1, 0));  // its update, after the physics
+      stillFrames += simulated.x == lastSimulated;
+      lastSimulated = simulated.x;
+      if (Physics::StepCount() == stepsBefore) continue;
+
+      Physics::BeginRenderPoses();
+      const float drawn = ball->Position().x;
+      EXPECT_GT(drawn, lastDrawn) << "frame " << frame;
+      EXPECT_LE(drawn, simulated.x) << "drawn between the last step and the one before";
+      EXPECT_NEAR(wings->Position().x, drawn, 1e-5f) << "the follower is drawn with it";
+      Physics::EndRenderPoses();
+      lastDrawn = drawn;
+      EXPECT_EQ(ball->Position(), simulated) << "back at the simulated pose after the draw";
+      EXPECT_EQ(ball->Position().x, twin->Position().x) << "frame " << frame;
+    }
+    // Steps of 0.02 s in frames of 1/60 s: one frame in six without a step; in slow motion
+    // three in four.
+    EXPECT_GE(stillFrames, scale == 1.0f ? 9 : 40);
+    scene_->DestroyImmediate(ball);
+    scene_->DestroyImmediate(wings);
+    scene_->DestroyImmediate(twin);
+  }
+}
+
+TEST_F(PhysicsTest, BodyMovedByCodeIsDrawnWhereItStands) {
+  Object* ball = Ball("Ball", {0, 0, 0});
+  auto* rb = ball->GetComponent<Rigidbody>();
+  rb->SetVelocity({3, 0, 0});
+  Physics::Step(kStep * 1.5f);
+  glm::vec3 p;
+  glm::quat q;
+  ASSERT_TRUE(Physics::RenderPose(*rb, p, q));
+  ball->SetPosition({0, -0.182f, -6.52f});  // the continue puts it back on its start
+  EXPECT_FALSE(Physics::RenderPose(*rb, p, q));
+  Physics::BeginRenderPoses();
+  EXPECT_EQ(ball->Position(), glm::vec3(0, -0.182f, -6.52f));
+  Physics::EndRenderPoses();
+  rb->SetKinematic(true);
+  Physics::Step(kStep);
+  EXPECT_FALSE(Physics::RenderPose(*rb, p, q)) << "kinematic bodies are drawn where they stand";
+}

@@ -371,6 +371,20 @@ int main(int argc, char** argv) {
                  });
          return c;
        }},
+      // A road coin's face, read along its radius (u: 0 at the centre, 1 at the edge) by the
+      // coin's caps: a bright field with a sheen, a struck groove, a raised rim with its edge.
+      {"coin_face.png",
+       [] {
+         Canvas c(64, 4);
+         c.Paint([](vec2) { return -1.0f; }, [](vec2 p) {
+           const float u = p.x / 64.0f;
+           if (u < 0.66f) return Mix(Hex(0xFFE58A), Hex(0xF5B81C), u / 0.66f);
+           if (u < 0.76f) return Mix(Hex(0xB57A06), Hex(0xD99A10), (u - 0.66f) / 0.1f);
+           if (u < 0.92f) return Mix(Hex(0xFFE07A), Hex(0xFFC93A), (u - 0.76f) / 0.16f);
+           return Hex(0xA86A00);
+         });
+         return c;
+       }},
       {"ring.png",
        [] {
          Canvas c(256, 256);

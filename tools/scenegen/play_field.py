@@ -78,12 +78,15 @@ def surface(angle, height=0.0):
 MATERIALS = {
     "field_block": {"color": "#FF5A4E"},
     "field_tower": {"color": "#8E5BFF"},
-    "field_coin": {"color": "#FFD23F", "lit": True},
+    # Minted gold: bright whatever the light, its face struck with a groove and a rim.
+    "field_coin": {"color": "#FFFFFF", "texture": "textures/coin_face.png", "lit": False},
     "field_pad": {"color": "#38E0C8", "lit": False},
     "field_kerb": {"color": "#F4F7FF"},
     "field_ball": {"color": "#FFFFFF"},
     "field_shield": {"color": "#7FD8FFAA", "lit": False, "transparent": True},
     "field_wing": {"color": "#FFB300"},
+    # Soft contact shadows: the particle's round dot, dark and see-through.
+    "field_shadow": {"color": "#0B122699", "texture": "textures/particle.png", "lit": False, "transparent": True},
 }
 _material_roots = [os.path.join(ROOT, "assets")]
 
@@ -142,6 +145,15 @@ def ball():
              active=False),
         look("Skin_0", "Sphere", scale=(d, d, d), mat="field_ball", segments=32, rings=16),
     ], position=BALL_POS, layer="Ball")
+
+
+def ball_shadow():
+    """The ball's shadow on the road beneath it; it follows the ball across and fades in a hop."""
+    n = (math.cos(math.radians(BALL_ANGLE)), math.sin(math.radians(BALL_ANGLE)))  # road normal (y, z)
+    drop = BALL_RADIUS - 0.01
+    pos = (BALL_POS[0], BALL_POS[1] - n[0] * drop, BALL_POS[2] - n[1] * drop + 0.06)
+    return node("BallShadow", [comp("BlobShadow", target="Ball")],
+                [shadow((0.95, 0.8), name="Blob")], position=r3(pos), rotation=r3((BALL_ANGLE, 0, 0)))
 
 
 def fence(name, side):
@@ -213,12 +225,13 @@ def field_objects():
         remove_zone(),
         shrink_zone(),
         ball_tilt(),
+        ball_shadow(),
         effect("GameoverEff", count=48, speed=[3, 7], lifetime=[0.5, 1.1], size=[0.12, 0.3], endSize=0.2,
                startColor=[1, 0.45, 0.25, 1], endColor=[1, 0.15, 0.1, 0], gravity=[0, -6, 0], drag=1.2,
                additive=True),
-        effect("GetcoinEff", count=18, speed=[1.5, 3.5], lifetime=[0.3, 0.6], size=[0.08, 0.18],
-               startColor=[1, 0.9, 0.3, 1], endColor=[1, 0.8, 0.2, 0], direction=[0, 1, 0], spread=70,
-               additive=True),
+        # Blended, not added: a deep gold that reads on the palest road as on the darkest.
+        effect("GetcoinEff", count=18, speed=[1.8, 3.8], lifetime=[0.35, 0.7], size=[0.12, 0.24], endSize=0.3,
+               startColor=[1, 0.72, 0.05, 1], endColor=[0.95, 0.45, 0.0, 0], direction=[0, 1, 0], spread=70),
     ]
 
 
@@ -279,6 +292,17 @@ def pad(t, x0=-PAD_REACH, x1=PAD_REACH):
     return Piece("pad", t, x0, x1, 1.0, 0.25)
 
 
+def shadow(size, at=(0, 0, 0), name="Shadow"):
+    """A soft dark blob lying on the road (the local XZ plane), just above it."""
+    return look(name, "Quad", (at[0], 0.015, at[2]), (size[0], size[1], 1), rotation=(90, 0, 0), mat="field_shadow")
+
+
+def turning(n, seconds=1.4):
+    """A road coin turns about the road's normal, one turn every `seconds`."""
+    n["components"].append(comp("Rotate", OK_360=True, Num_Y=360, Num_speed=seconds))
+    return n
+
+
 def piece_node(p, angle, name):
     y, z = surface(angle, p.lift)
     w = p.x1 - p.x0
@@ -286,17 +310,19 @@ def piece_node(p, angle, name):
     at = dict(position=r3((x, y, z)), rotation=r3((angle, 0, 0)))
     if p.kind == "block":
         return node(name, [comp("BoxCollider", size=r3((w, p.height, p.depth)), center=[0, p.height / 2, 0])],
-                    [look("Look", "Box", (0, p.height / 2, 0), (w, p.height, p.depth), mat="field_block")],
+                    [look("Look", "Box", (0, p.height / 2, 0), (w, p.height, p.depth), mat="field_block"),
+                     shadow((w + 0.5, p.depth + 0.7), (0, 0, 0.12))],
                     layer="Coll", **at)
     if p.kind == "tower":
         # A unit cube scaled to size, standing on its base, so shrinking keeps it on the road.
         return node(name, [comp("BoxCollider", size=[1, 1, 1], center=[0, 0.5, 0])],
-                    [look("Look", "Box", (0, 0.5, 0), (1, 1, 1), mat="field_tower")],
+                    [look("Look", "Box", (0, 0.5, 0), (1, 1, 1), mat="field_tower"),
+                     shadow((1.3, 1.45), (0, 0, 0.08))],
                     layer="BigColl", scale=r3((w, w, w)), **at)
     if p.kind == "coin":
         return node(name, [comp("SphereCollider", radius=0.25, center=[0, BALL_RADIUS, 0], isTrigger=True)],
-                    [look("Look", "Cylinder", (0, BALL_RADIUS, 0), (0.06, 0.4, 0.4), rotation=(0, 90, 0),
-                          mat="field_coin", segments=24)],
+                    [turning(look("Look", "Cylinder", (0, BALL_RADIUS, 0), (0.06, 0.4, 0.4), rotation=(0, 90, 0),
+                                  mat="field_coin", segments=24))],
                     layer="Coin", **at)
     if p.kind == "pad":
         return node(name, [comp("BoxCollider", size=r3((w, p.height, p.depth)), center=[0, p.height / 2, 0],

@@ -13,11 +13,11 @@ TRACKS = 20
 SKINS = 36
 
 ACCENT = "#FFB300"
-PANEL = "#1B2A49E6"
+PANEL = "#1B2A49"  # opaque: no scene line shows through a card
 DARK = "#0E1830"
 WHITE = "#FFFFFF"
 SOFT = "#DDE6F7"
-LIGHT = "#FFFFFFEB"   # light cards: the spec's black texts read on them over any sky
+LIGHT = "#FFFFFF"   # light cards: the spec's black texts read on them over any sky
 INK = "#000000"
 CAPTION = "#55607A"
 # The plates behind the texts a count colours: black and white both read on this orange.
@@ -185,8 +185,9 @@ def effects():
            components=[image(ACCENT, "textures/ui_pill.png")], children=[
             ui("Text", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[text("LEVEL UP!", 76, DARK, bold=True)]),
         ]),
+        # Keeps the menu from being pressed during a count; taps still reach the play field.
         ui("TouchLockImg", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), active=False,
-           components=[image("#0E183018"), comp("Overlay")]),
+           components=[image("#0E183018"), comp("Overlay", blocksPlayField=False)]),
     ]
 
 

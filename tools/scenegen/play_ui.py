@@ -11,7 +11,7 @@ import play_prog
 GM = "Main Camera"  # the object that carries the game manager
 
 ACCENT = "#FFB300"
-PANEL = "#1B2A49E6"
+PANEL = "#1B2A49"  # opaque: no scene line shows through a card
 DARK = "#0E1830"
 WHITE = "#FFFFFF"
 SOFT = "#DDE6F7"
@@ -61,7 +61,8 @@ def coins():
 def main_menu():
     upper = ui("UpperMainUi", anchor=(0.5, 1), size=(720, 480), pos=(0, 0), pivot=(0.5, 1),
                children=[play_prog.level_row()])
-    title = ui("TitleText", anchor=(0.5, 0.5), size=(680, 260), pos=(0, 330), active=False, children=[
+    # High enough that the title reads on the sky, above the road's far end.
+    title = ui("TitleText", anchor=(0.5, 0.5), size=(680, 260), pos=(0, 400), active=False, children=[
         ui("Title", anchor=(0.5, 0.5), size=(680, 160), components=[text("Spindrel", 118, WHITE, bold=True)]),
     ])
     start = ui("StartBtn", anchor=(0.5, 0), size=(420, 130), pos=(0, 330), pivot=(0.5, 0),
@@ -90,36 +91,95 @@ def tap_guide():
     ])
 
 
-def gameover_menu():
-    ring = ui("Ring", anchor=(0.5, 0.5), size=(260, 260), pos=(0, 120), children=[
-        ui("Back", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[image("#FFFFFF33", "textures/ring.png")]),
-        ui("CircleSlider", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0),
-           components=[image(ACCENT, "textures/ring.png", fillMethod="Radial360", fill=1.0)]),
-        ui("Label", anchor=(0.5, 0.5), size=(240, 80), components=[text("CONTINUE", 34, WHITE, bold=True)]),
-    ])
-    coin_btn = pill("CoinBtn", "20", "Continue_Coin", pos=(0, -110), size=(360, 110), icon="textures/coin.png")
-    # The video control (the advertising component beside the game manager): shown exactly when
-    # the balance is below 20, it covers the coin control then: a card that says so, with the
-    # video pill under its two lines; a tap anywhere on the card plays the video.
-    ad_btn = ui("ContinueAdBtn", anchor=(0.5, 0.5), size=(440, 250), pos=(0, -150), active=False,
-                components=[image(DARK, "textures/ui_panel.png"), button(GM, "OnRewardVideoClick_Continue")],
-                children=[
-        ui("Heading", anchor=(0.5, 1), size=(420, 50), pos=(0, -14), pivot=(0.5, 1),
-           components=[text("NOT ENOUGH COINS", 34, ACCENT, bold=True)]),
-        ui("Message", anchor=(0.5, 1), size=(420, 40), pos=(0, -64), pivot=(0.5, 1),
-           components=[text("You do not have enough coins", 27, SOFT)]),
-        ui("Video", anchor=(0.5, 0), size=(300, 100), pos=(0, 20), pivot=(0.5, 0),
-           components=[image("#7C4DFF", "textures/ui_pill.png")], children=[
-            ui("Icon", size=(70, 70), components=[image(WHITE, "textures/icon_video.png")]),
+# --- Game-over panel: the results card, the continue offer, the skip control ---
+# No dim over the field, so the crash and its effect stay in view. The card and the offer form
+# one stack; RunFeedback puts it above the crash, or below the ball when the crash is too high
+# on the screen for it to fit above. Icons and numbers, as everywhere else.
+
+def results_card():
+    def column(name, icon, x, value, value_color):
+        return ui(name, anchor=(0.5, 1), size=(190, 120), pos=(x, -16), pivot=(0.5, 1), children=[
+            ui("Icon", anchor=(0.5, 1), size=(44, 44), pivot=(0.5, 1), components=[image(value_color, icon)]),
+            ui("Value", anchor=(0.5, 0), size=(190, 70), pos=(0, 4), pivot=(0.5, 0),
+               components=[text(value, 54, value_color, bold=True)]),
+        ])
+    return ui("ResultsCard", anchor=(0.5, 1), size=(600, 150), pivot=(0.5, 1),
+              components=[image(PANEL, "textures/ui_panel.png")], children=[
+        column("Distance", "textures/icon_tracks.png", -195, "0m", WHITE),
+        column("Best", "textures/icon_crown.png", 0, "0m", ACCENT),
+        column("Coins", "textures/coin.png", 195, "+0", WHITE),
+        ui("NewBest", anchor=(0.5, 1), size=(250, 52), pos=(0, 0), pivot=(0.5, 0.5), active=False,
+           components=[image(ACCENT, "textures/ui_pill.png")], children=[
+            ui("Label", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[text("NEW BEST!", 30, DARK, bold=True)]),
         ]),
     ])
-    cont = ui("ContinueMenu", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), children=[ring, coin_btn, ad_btn])
-    skip = pill("SkipBtn", None, "Replay", anchor=(0.5, 0), pos=(0, 160), size=(200, 90),
-                color="#FFFFFF", icon="textures/icon_home.png", active=False)
-    return ui("GameoverMenu", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), active=False, children=[
-        ui("Dim", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[image("#0E183066")]),
-        cont, skip,
+
+
+def continue_offer():
+    ring = ui("Ring", anchor=(0, 0.5), size=(140, 140), pos=(22, 0), pivot=(0, 0.5), children=[
+        ui("Back", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[image("#FFFFFF40", "textures/ring.png")]),
+        ui("CircleSlider", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0),
+           components=[image(ACCENT, "textures/ring.png", fillMethod="Radial360", fill=1.0)]),
+        ui("Seconds", anchor=(0.5, 0.5), size=(100, 80), components=[text("5", 56, WHITE, bold=True)]),
     ])
+    label = ui("Label", anchor=(1, 0.5), size=(400, 56), pos=(-14, 44), pivot=(1, 0.5),
+               components=[text("CONTINUE", 38, WHITE, bold=True)])
+    coin_btn = pill("CoinBtn", "20", "Continue_Coin", anchor=(1, 0.5), pos=(-24, -30), size=(380, 90),
+                    icon="textures/coin.png")
+    # The video control belongs to the advertising component; it is shown exactly when the
+    # balance is below 20 and covers the label and the coin control then: it says so, with the
+    # video control under its two lines.
+    ad_btn = ui("ContinueAdBtn", anchor=(1, 0.5), size=(410, 170), pos=(-6, 0), active=False,
+                components=[image(PANEL, "textures/ui_panel.png"), button(GM, "OnRewardVideoClick_Continue")], children=[
+        ui("Heading", anchor=(0.5, 1), size=(400, 44), pos=(0, -8), pivot=(0.5, 1),
+           components=[text("NOT ENOUGH COINS", 30, ACCENT, bold=True)]),
+        ui("Message", anchor=(0.5, 1), size=(400, 34), pos=(0, -52), pivot=(0.5, 1),
+           components=[text("You do not have enough coins", 24, SOFT)]),
+        ui("Video", anchor=(0.5, 0), size=(240, 70), pos=(0, 12), pivot=(0.5, 0),
+           components=[image("#7C4DFF", "textures/ui_pill.png")], children=[
+            ui("Icon", size=(50, 50), components=[image(WHITE, "textures/icon_video.png")]),
+        ]),
+    ])
+    return ui("ContinueMenu", anchor=(0.5, 1), size=(600, 176), pos=(0, -164), pivot=(0.5, 1),
+              components=[image(PANEL, "textures/ui_panel.png")], children=[ring, label, coin_btn, ad_btn])
+
+
+def gameover_menu():
+    stack = ui("Stack", anchor=(0.5, 1), size=(600, 340), pos=(0, -200), pivot=(0.5, 1),
+               children=[results_card(), continue_offer()])
+    # The home icon: the way back to the menu; in the accent colour when no offer is open.
+    skip = pill("SkipBtn", None, "Replay", anchor=(0.5, 0), pos=(0, 70), size=(200, 90),
+                color="#FFFFFF", icon="textures/icon_home.png", active=False)
+    return ui("GameoverMenu", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), active=False, children=[stack, skip])
+
+
+def results_fields():
+    """RunFeedback's references into the game-over panel and the header."""
+    g = "Canvas/GameoverMenu"
+    k = f"{g}/Stack"
+    return dict(TXT_RunScore=f"{k}/ResultsCard/Distance/Value", TXT_RunBest=f"{k}/ResultsCard/Best/Value",
+                TXT_RunCoins=f"{k}/ResultsCard/Coins/Value", OBJ_NewBest=f"{k}/ResultsCard/NewBest",
+                TXT_Countdown=f"{k}/ContinueMenu/Ring/Seconds", Img_Skip=f"{g}/SkipBtn", Rect_Stack=k,
+                OBJ_CoinPopup="Canvas/CoinPopup", OBJ_CoinCounter="Canvas/Coins")
+
+
+def coin_popup():
+    # Laid out from the canvas's bottom-left: RunFeedback puts it over the ball.
+    return ui("CoinPopup", anchor=(0, 0), size=(200, 80), pivot=(0.5, 0.5), active=False,
+              components=[text("+2", 60, "#F08C00", bold=True)])
+
+
+def resume_hold():
+    """Covers the field after the window comes back during a run, until the player taps."""
+    hold = ui("Hold", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), active=False,
+              components=[image("#0E1830B0"), comp("Overlay")], children=[
+        ui("Card", size=(300, 300), components=[image(PANEL, "textures/ui_circle.png")], children=[
+            ui("Play", size=(130, 130), pos=(10, 30), components=[image(ACCENT, "textures/icon_play.png")]),
+            ui("Tap", size=(90, 90), pos=(40, -70), components=[image(WHITE, "textures/icon_tap.png")]),
+        ]),
+    ])
+    return ui("Resume", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0),
+              components=[comp("ResumeGuard", GM=GM, OBJ_Hold="Canvas/Resume/Hold")], children=[hold])
 
 
 def toggle(name, op, on_icon, off_icon, pos):
@@ -174,9 +234,12 @@ def effects():
 
 
 def canvas():
-    c = node("Canvas", [comp("Canvas", referenceWidth=720, referenceHeight=1280), localizer()], [
-        header(), coins(), main_menu(), tap_guide(), *effects(), gameover_menu(), skin_menu(), track_menu(),
-        option_menu(), exit_menu(), player_services(),
+    # Every button clicks with effect 5 on the ball's source (muted with the effects).
+    c = node("Canvas", [comp("Canvas", referenceWidth=720, referenceHeight=1280, clickSource="Ball",
+                             clickClip="audio/sfx_5_click.wav"),
+                        localizer(), comp("RunFeedback", GM=GM, **results_fields())], [
+        header(), coins(), main_menu(), tap_guide(), *effects(), coin_popup(), gameover_menu(), skin_menu(),
+        track_menu(), option_menu(), exit_menu(), player_services(), resume_hold(),
     ])
     decorate(c)
     return c
@@ -195,10 +258,10 @@ def manager_fields():
         "Rect_Coins": f"{c}/Coins",
         "OBJ_TapGuide": f"{c}/TapGuide",
         "OBJ_GameoverMenu": f"{c}/GameoverMenu",
-        "OBJ_ContinueMenu": f"{c}/GameoverMenu/ContinueMenu",
-        "OBJ_ContinueAdBtn": f"{c}/GameoverMenu/ContinueMenu/ContinueAdBtn",
+        "OBJ_ContinueMenu": f"{c}/GameoverMenu/Stack/ContinueMenu",
+        "OBJ_ContinueAdBtn": f"{c}/GameoverMenu/Stack/ContinueMenu/ContinueAdBtn",
         "OBJ_SkipBtn": f"{c}/GameoverMenu/SkipBtn",
-        "Img_CircleSlider": f"{c}/GameoverMenu/ContinueMenu/Ring/CircleSlider",
+        "Img_CircleSlider": f"{c}/GameoverMenu/Stack/ContinueMenu/Ring/CircleSlider",
         "OBJ_OptionMenu": f"{c}/OptionMenu",
         "OBJ_ExitMenu": f"{c}/ExitMenu",
         "OBJ_SkinMenu": f"{c}/SkinMenu",
@@ -218,16 +281,16 @@ def manager_fields():
 MAIN_MENU_TEXT = {
     0: "MainMenu/TitleText/Title",                      # the game's title
     1: "SkinMenu/UpperSkinUi/Title",                    # skins
-    5: "GameoverMenu/ContinueMenu/ContinueAdBtn/Heading",  # not enough coins
+    5: "GameoverMenu/Stack/ContinueMenu/ContinueAdBtn/Heading",  # not enough coins
     6: "TrackMenu/UpperTrackUi/Card/Caption",           # road
     7: "TrackMenu/SelectBtn/Label",                     # select
     11: "ExitMenu/Panel/Title",                         # leave the game
-    12: "GameoverMenu/ContinueMenu/ContinueAdBtn/Message",  # you do not have enough coins
+    12: "GameoverMenu/Stack/ContinueMenu/ContinueAdBtn/Message",  # you do not have enough coins
     13: "TrackMenu/UpperTrackUi/Preview/Text",          # preview
 }
 PLAY_MENU_TEXT = {
     0: "TapGuide/Label/Text",                           # tap the screen to change the ball's direction
-    1: "GameoverMenu/ContinueMenu/Ring/Label",          # continue
+    1: "GameoverMenu/Stack/ContinueMenu/Label",         # continue
 }
 
 
