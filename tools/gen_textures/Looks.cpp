@@ -612,10 +612,10 @@ Canvas SkinPreview(int i) {
     const float diffuse = std::max(glm::dot(n, l), 0.0f);
     col = Shade(col, 0.45f + 0.6f * diffuse);
     const glm::vec3 h = glm::normalize(l + glm::vec3(0, 0, 1));
-    const float spec = std::pow(std::max(glm::dot(n, h), 0.0f), 40.0f) * finish.specular;
-    col = Mix(col, Hex(0xFFFFFF), std::clamp(spec, 0.0f, 1.0f));
+    const float highlight = std::pow(std::max(glm::dot(n, h), 0.0f), 40.0f) * finish.specular;
+    col = Mix(col, Hex(0xFFFFFF), std::clamp(highlight, 0.0f, 1.0f));
     col.r = std::min(col.r, 1.0f), col.g = std::min(col.g, 1.0f), col.b = std::min(col.b, 1.0f);
-    col.a = finish.opacity + (1.0f - finish.opacity) * spec;
+    col.a = finish.opacity + (1.0f - finish.opacity) * highlight;
     return col;
   });
   return out;

@@ -17,7 +17,7 @@ PANEL = "#1B2A49"  # opaque: no scene line shows through a card
 DARK = "#0E1830"
 WHITE = "#FFFFFF"
 SOFT = "#DDE6F7"
-LIGHT = "#FFFFFF"   # light cards: the spec's black texts read on them over any sky
+LIGHT = "#FFFFFF"   # light cards: the game's black texts read on them over any sky
 INK = "#000000"
 CAPTION = "#55607A"
 # The plates behind the texts a count colours: black and white both read on this orange.
