@@ -23,13 +23,16 @@ Credential MakePlayerCredential(std::string idToken, std::optional<std::string> 
 namespace detail {
 AuthUser LocalUser(ServiceStore* store) {
   AuthUser user;
-  if (store)
+  const Settings& settings = CurrentSettings();
+  user.userId = settings.authUserId;
+  if (store && user.userId.empty())
     if (auto id = store->Profile("userId")) user.userId = *id;
   if (user.userId.empty()) {
     user.userId = RandomHex(14);  // 28 characters, like the hosted service's ids
     if (store) store->SetProfile("userId", user.userId);
   }
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name) user.displayName = pw->pw_name;
+  if (!settings.authUserName.empty()) user.displayName = settings.authUserName;
+  else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name) user.displayName = pw->pw_name;
   else if (const char* name = std::getenv("USER"); name && *name) user.displayName = name;
   else user.displayName = "Player";
   return user;

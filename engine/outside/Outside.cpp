@@ -89,6 +89,11 @@ bool SetSetting(const std::string& name, const std::string& value, std::string& 
     out = value;
     return true;
   };
+  auto text = [&](std::string& out) {
+    if (value.empty()) return error = "expected a text", false;
+    out = value;
+    return true;
+  };
   bool ok;
   if (name == "ads.mode") ok = mode(s.adsMode, {"ok", "slow", "none", "skip", "fail"});
   else if (name == "ads.readyDelay") ok = number(s.adsReadyDelay, 0.0);
@@ -102,6 +107,8 @@ bool SetSetting(const std::string& name, const std::string& value, std::string& 
   else if (name == "games.achievement") ok = mode(s.gamesAchievement, {"ok", "fail"});
   else if (name == "auth.mode") ok = mode(s.authMode, {"ok", "slow", "cancel", "fail", "never"});
   else if (name == "auth.slowFrames") ok = whole(s.authSlowFrames, 1);
+  else if (name == "auth.userName") ok = text(s.authUserName);
+  else if (name == "auth.userId") ok = text(s.authUserId);
   else if (name == "analytics.mode") ok = mode(s.analyticsMode, {"ok", "fail"});
   else if (name == "analytics.maxBytes") ok = whole(s.analyticsMaxBytes, 256);
   else {

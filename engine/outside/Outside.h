@@ -65,6 +65,10 @@ struct Settings {
   // auth.mode: ok | slow (answers after authSlowFrames frames) | cancel | fail | never
   std::string authMode = "ok";
   int authSlowFrames = 90;      ///< auth.slowFrames
+  // The local player as the service knows them; empty: the system user's name and an id made
+  // once and kept. Screenshot runs fix both so their pictures do not depend on the machine.
+  std::string authUserName;     ///< auth.userName
+  std::string authUserId;       ///< auth.userId
   std::string analyticsMode = "ok";     ///< analytics.mode: ok | fail (the file cannot be written)
   int64_t analyticsMaxBytes = 256 * 1024;  ///< analytics.maxBytes: the file is rotated beyond this
 };

@@ -51,6 +51,8 @@ std::optional<Value> SettingValue(const std::string& name) {
   if (name == "games.achievement") return Value{s.gamesAchievement};
   if (name == "auth.mode") return Value{s.authMode};
   if (name == "auth.slowFrames") return Value{s.authSlowFrames};
+  if (name == "auth.userName") return Value{s.authUserName};
+  if (name == "auth.userId") return Value{s.authUserId};
   if (name == "analytics.mode") return Value{s.analyticsMode};
   if (name == "analytics.maxBytes") return Value{static_cast<int>(s.analyticsMaxBytes)};
   return std::nullopt;
