@@ -17,6 +17,7 @@ namespace eng::outside {
 
 namespace detail {
 std::string Today() {
+  if (const std::string& fixed = CurrentSettings().gamesDate; !fixed.empty()) return fixed;
   const std::time_t now = std::time(nullptr);
   std::tm t{};
   gmtime_r(&now, &t);

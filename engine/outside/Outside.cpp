@@ -3,6 +3,7 @@
 #include "engine/outside/Outside.h"
 
 #include <charconv>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -94,6 +95,13 @@ bool SetSetting(const std::string& name, const std::string& value, std::string& 
     out = value;
     return true;
   };
+  auto date = [&](std::string& out) {
+    std::tm t{};
+    const char* end = value.size() == 10 ? strptime(value.c_str(), "%Y-%m-%d", &t) : nullptr;
+    if (!end || *end) return error = "'" + value + "' is not a date (YYYY-MM-DD)", false;
+    out = value;
+    return true;
+  };
   bool ok;
   if (name == "ads.mode") ok = mode(s.adsMode, {"ok", "slow", "none", "skip", "fail"});
   else if (name == "ads.readyDelay") ok = number(s.adsReadyDelay, 0.0);
@@ -105,6 +113,7 @@ bool SetSetting(const std::string& name, const std::string& value, std::string& 
   else if (name == "games.tokenFrames") ok = whole(s.gamesTokenFrames, 1);
   else if (name == "games.score") ok = mode(s.gamesScore, {"ok", "fail"});
   else if (name == "games.achievement") ok = mode(s.gamesAchievement, {"ok", "fail"});
+  else if (name == "games.date") ok = date(s.gamesDate);
   else if (name == "auth.mode") ok = mode(s.authMode, {"ok", "slow", "cancel", "fail", "never"});
   else if (name == "auth.slowFrames") ok = whole(s.authSlowFrames, 1);
   else if (name == "auth.userName") ok = text(s.authUserName);

@@ -62,6 +62,7 @@ struct Settings {
   int gamesTokenFrames = 20;    ///< games.tokenFrames: frames from sign-in to ID token ("slow": x10)
   std::string gamesScore = "ok";        ///< games.score: ok | fail
   std::string gamesAchievement = "ok";  ///< games.achievement: ok | fail
+  std::string gamesDate;        ///< games.date: YYYY-MM-DD written on scores and achievements; empty: today
   // auth.mode: ok | slow (answers after authSlowFrames frames) | cancel | fail | never
   std::string authMode = "ok";
   int authSlowFrames = 90;      ///< auth.slowFrames

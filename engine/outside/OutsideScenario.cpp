@@ -49,6 +49,7 @@ std::optional<Value> SettingValue(const std::string& name) {
   if (name == "games.tokenFrames") return Value{s.gamesTokenFrames};
   if (name == "games.score") return Value{s.gamesScore};
   if (name == "games.achievement") return Value{s.gamesAchievement};
+  if (name == "games.date") return Value{s.gamesDate};
   if (name == "auth.mode") return Value{s.authMode};
   if (name == "auth.slowFrames") return Value{s.authSlowFrames};
   if (name == "auth.userName") return Value{s.authUserName};

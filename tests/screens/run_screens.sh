@@ -10,9 +10,11 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data" "$work/shots"
 exe="$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")"; scn="$(cd "$(dirname "$scn")" && pwd)/$(basename "$scn")"
-# The signed-in line names the player: the same one on every machine.
+# The signed-in line names the player and the leaderboard shows a date: the same ones on every
+# machine and every day.
 ( cd "$work/shots" && LP_NUM_THREADS=1 "$exe" --offscreen --seed 1 --data-dir "$work/data" \
-    --outside auth.userName=Player --outside auth.userId=0123456789abcdef0123456789ab --scenario "$scn" "$@" ) \
+    --outside auth.userName=Player --outside auth.userId=0123456789abcdef0123456789ab \
+    --outside games.date=2026-12-23 --scenario "$scn" "$@" ) \
   || { echo "the scenario failed"; exit 1; }
 status=0
 for shot in "$work"/shots/*.png; do
