@@ -109,6 +109,8 @@ void Audio::Shutdown() {
   if (s.allPaused) PauseAll(false);
   if (!s.open) return;
   Mix_HaltChannel(-1);
+  Mix_HaltMusic();
+  s.streamOwner = nullptr;
   for (AudioSource* src : s.sources) {
     src->channel_ = -1;
     src->active_ = false;
@@ -140,7 +142,10 @@ void Audio::PauseAll(bool paused) {
   if (paused) {
     s.pauseBegan = Time::RealTime();
     s.allPaused = true;
-    if (s.open) Mix_Pause(-1);
+    if (s.open) {
+      Mix_Pause(-1);
+      Mix_PauseMusic();
+    }
     return;
   }
   s.pausedTotal += Time::RealTime() - s.pauseBegan;
@@ -149,6 +154,7 @@ void Audio::PauseAll(bool paused) {
   // Resume only what was running: a source paused on its own waits for its UnPause.
   for (AudioSource* src : s.sources)
     if (src->channel_ >= 0 && !src->paused_) Mix_Resume(src->channel_);
+  if (s.streamOwner && !s.streamOwner->paused_) Mix_ResumeMusic();
 }
 
 void RegisterAudioComponents() {

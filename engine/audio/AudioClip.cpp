@@ -1,6 +1,6 @@
 // Audio clips: the file's format and length read from its header (WAV chunks, or the Ogg
-// Vorbis identification header and last page), the samples decoded by SDL2_mixer while a
-// device is open.
+// Vorbis identification header and last page); while a device is open, a WAV decoded whole by
+// SDL2_mixer and an Ogg Vorbis file opened as a music stream.
 #include "engine/audio/AudioClip.h"
 
 #include <SDL.h>
@@ -158,6 +158,7 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& fullPath, std::str
   Info info;
   std::string why;
   bool ok = false;
+  bool streamed = false;
   if (bytes.empty()) {
     why = "the file is empty";
   } else if (bytes.size() >= 12 && std::memcmp(&bytes[0], "RIFF", 4) == 0 && std::memcmp(&bytes[8], "WAVE", 4) == 0) {
@@ -165,6 +166,7 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& fullPath, std::str
     if (ok && info.length == 0.0 && info.rate > 0) ok = MeasureByDecoding(bytes, info, why);
   } else if (bytes.size() >= 4 && std::memcmp(&bytes[0], "OggS", 4) == 0) {
     ok = ParseOgg(bytes, info, why);
+    streamed = true;
   } else {
     why = "not a WAV or Ogg Vorbis file";
   }
@@ -177,11 +179,16 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& fullPath, std::str
   clip->rate_ = info.rate;
   clip->channels_ = info.channels;
   clip->length_ = info.length;
+  clip->streamed_ = streamed;
   audio_detail::S().clips.push_back(clip.get());
   if (Audio::IsOpen()) {
-    // Decode now so a file the mixer cannot read is refused at load, not at first play.
-    clip->chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
-    if (!clip->chunk_) {
+    // Decode (or open the stream) now so a file the mixer cannot read is refused at load, not
+    // at first play.
+    if (streamed)
+      clip->music_ = Mix_LoadMUS(fullPath.c_str());
+    else
+      clip->chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    if (!clip->chunk_ && !clip->music_) {
       error = fmt::format("cannot decode: {}", Mix_GetError());
       return nullptr;
     }
@@ -195,7 +202,7 @@ AudioClip::~AudioClip() {
 }
 
 Mix_Chunk* AudioClip::Chunk() {
-  if (chunk_ || decodeFailed_ || !Audio::IsOpen()) return chunk_;
+  if (chunk_ || streamed_ || decodeFailed_ || !Audio::IsOpen()) return chunk_;
   chunk_ = Mix_LoadWAV(path_.c_str());
   if (!chunk_) {
     decodeFailed_ = true;
@@ -204,10 +211,23 @@ Mix_Chunk* AudioClip::Chunk() {
   return chunk_;
 }
 
+Mix_Music* AudioClip::Music() {
+  if (music_ || !streamed_ || decodeFailed_ || !Audio::IsOpen()) return music_;
+  music_ = Mix_LoadMUS(path_.c_str());
+  if (!music_) {
+    decodeFailed_ = true;
+    log::Error("audio: cannot open the stream '{}': {}", path_, Mix_GetError());
+  }
+  return music_;
+}
+
 void AudioClip::ReleaseChunk() {
-  if (!chunk_) return;
-  if (Audio::IsOpen()) Mix_FreeChunk(chunk_);
+  if (Audio::IsOpen()) {
+    if (chunk_) Mix_FreeChunk(chunk_);
+    if (music_) Mix_FreeMusic(music_);  // halts it first if it is the one playing
+  }
   chunk_ = nullptr;
+  music_ = nullptr;
   decodeFailed_ = false;
 }
 

@@ -1,5 +1,6 @@
-// AudioSource: one clip at a time on a mixer channel of its own, with its place in the clip
-// kept on the audio clock so that headless runs read the same state as runs with sound.
+// AudioSource: one clip at a time on a mixer channel of its own (or, for a streamed clip, on the
+// mixer's music stream), with its place in the clip kept on the audio clock so that headless
+// runs read the same state as runs with sound.
 #include "engine/audio/AudioSource.h"
 
 #include <SDL_mixer.h>
@@ -40,6 +41,7 @@ AudioSource::AudioSource() { audio_detail::S().sources.push_back(this); }
 
 AudioSource::~AudioSource() {
   audio_detail::ReleaseChannel(channel_);
+  ReleaseStream();
   audio_detail::Forget(audio_detail::S().sources, this);
 }
 
@@ -52,7 +54,10 @@ bool AudioSource::IsPlaying() const {
   if (!active_ || paused_ || !clip_) return false;
   if (!playLoop_ && Elapsed() >= clip_->Length()) return false;
   // With sound, the mixer has the last word (a clip that failed to decode never started).
-  if (Audio::IsOpen()) return channel_ >= 0 && Mix_Playing(channel_) != 0;
+  if (Audio::IsOpen()) {
+    if (clip_->Streamed()) return OwnsStream() && Mix_PlayingMusic() != 0;
+    return channel_ >= 0 && Mix_Playing(channel_) != 0;
+  }
   return true;
 }
 
@@ -64,9 +69,20 @@ double AudioSource::Time() const {
   return t < length ? t : 0.0;
 }
 
+bool AudioSource::OwnsStream() const { return audio_detail::S().streamOwner == this; }
+
+void AudioSource::ReleaseStream() {
+  auto& s = audio_detail::S();
+  if (s.streamOwner != this) return;
+  s.streamOwner = nullptr;
+  if (s.open) Mix_HaltMusic();
+}
+
 void AudioSource::ApplyVolume() {
-  if (channel_ < 0) return;
-  Mix_Volume(channel_, mute_ ? 0 : static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)));
+  const int volume = mute_ ? 0 : static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME));
+  // A muted stream goes on decoding at volume 0, so it keeps its place like a muted channel.
+  if (OwnsStream() && Audio::IsOpen()) Mix_VolumeMusic(volume);
+  if (channel_ >= 0) Mix_Volume(channel_, volume);
 }
 
 void AudioSource::SetClip(const Asset<AudioClip>& clip) {
@@ -103,6 +119,10 @@ void AudioSource::Play() {
   playLoop_ = loop_;
   startClock_ = Audio::Clock();
   if (!Audio::IsOpen()) return;
+  if (clip_->Streamed()) {
+    PlayStream();
+    return;
+  }
   Mix_Chunk* chunk = clip_->Chunk();
   if (!chunk) return;
   if (channel_ < 0) channel_ = audio_detail::AcquireChannel();
@@ -116,18 +136,40 @@ void AudioSource::Play() {
   if (Audio::AllPaused()) Mix_Pause(channel_);
 }
 
+void AudioSource::PlayStream() {
+  auto& s = audio_detail::S();
+  Mix_Music* music = clip_->Music();
+  if (!music) return;
+  // One music stream: a second streamed source takes it over, and the first one has stopped.
+  if (s.streamOwner && s.streamOwner != this) {
+    s.streamOwner->active_ = false;
+    s.streamOwner->paused_ = false;
+  }
+  s.streamOwner = this;
+  ApplyVolume();
+  if (Mix_PlayMusic(music, playLoop_ ? -1 : 1) < 0) {
+    log::Error("audio: cannot play '{}': {}", clip_.path, Mix_GetError());
+    s.streamOwner = nullptr;
+    return;
+  }
+  if (Audio::AllPaused()) Mix_PauseMusic();
+}
+
 void AudioSource::Pause() {
   if (!active_ || paused_) return;
   pausedAt_ = Elapsed();
   paused_ = true;
   if (channel_ >= 0) Mix_Pause(channel_);
+  if (OwnsStream() && Audio::IsOpen()) Mix_PauseMusic();
 }
 
 void AudioSource::UnPause() {
   if (!active_ || !paused_) return;
   paused_ = false;
   startClock_ = Audio::Clock() - pausedAt_;
-  if (channel_ >= 0 && !Audio::AllPaused()) Mix_Resume(channel_);
+  if (Audio::AllPaused()) return;
+  if (channel_ >= 0) Mix_Resume(channel_);
+  if (OwnsStream() && Audio::IsOpen()) Mix_ResumeMusic();
 }
 
 void AudioSource::Stop() {
@@ -135,6 +177,7 @@ void AudioSource::Stop() {
   active_ = false;
   paused_ = false;
   if (channel_ >= 0) Mix_HaltChannel(channel_);
+  ReleaseStream();
 }
 
 void AudioSource::OnEnable() {

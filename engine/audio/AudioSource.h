@@ -1,6 +1,8 @@
 #pragma once
 // A component that plays one clip at a time on a mixer channel of its own: a new Play cuts off
-// what played before. Muting keeps the clip running silently, so unmuting picks it up where it
+// what played before. A streamed clip (Ogg Vorbis music, see AudioClip) plays on the mixer's one
+// music stream instead: a second source that plays a streamed clip takes the stream over, and
+// the first one reads as stopped. Muting keeps the clip running silently, so unmuting picks it up where it
 // has got to; pausing holds it in place. A disabled or destroyed source stops.
 //
 // Without a device the source keeps time on the audio clock (Audio::Clock): `playing` turns
@@ -66,6 +68,10 @@ class AudioSource : public Component {
  private:
   friend class Audio;
   void ApplyVolume();
+  void PlayStream();
+  bool OwnsStream() const;
+  /// Halts the music stream if this source holds it.
+  void ReleaseStream();
   /// Seconds since the clip started, ignoring its end.
   double Elapsed() const;
 

@@ -19,6 +19,7 @@ struct State {
   std::vector<int> freeChannels;
   std::vector<AudioSource*> sources;  ///< every live source
   std::vector<AudioClip*> clips;      ///< every live clip
+  AudioSource* streamOwner = nullptr; ///< the source whose streamed clip holds the music stream
 };
 
 State& S();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,10 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
 
 namespace audio_test {
 
@@ -103,8 +108,24 @@ inline std::vector<uint8_t> ToneWav(double seconds) {
                  [](size_t i) { return 0.5 * std::sin(2.0 * M_PI * 440.0 * i / kRate); });
 }
 
-/// The 16-bit samples of a mono 16-bit WAV (the layout the generator writes).
+/// The 16-bit samples of a mono 16-bit WAV (the layout the generator writes), or of a mono
+/// Ogg Vorbis file, decoded.
 inline std::vector<int16_t> ReadMono16(const fs::path& path) {
+  if (path.extension() == ".ogg") {
+    std::vector<int16_t> out;
+    OggVorbis_File vf;
+    if (ov_fopen(path.c_str(), &vf) != 0) return out;
+    char buf[8192];
+    int section = 0;
+    long got = 0;
+    while ((got = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section)) > 0) {
+      const size_t at = out.size();
+      out.resize(at + static_cast<size_t>(got) / 2);
+      std::memcpy(out.data() + at, buf, static_cast<size_t>(got));
+    }
+    ov_clear(&vf);
+    return out;
+  }
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<int16_t> out;
@@ -112,6 +133,66 @@ inline std::vector<int16_t> ReadMono16(const fs::path& path) {
   out.resize((b.size() - 44) / 2);
   std::memcpy(out.data(), b.data() + 44, out.size() * 2);
   return out;
+}
+
+/// Encodes seconds of mono sound as Ogg Vorbis, the way any encoder would; sample(t) gives the
+/// value in [-1, 1] at t seconds.
+template <class F>
+void WriteOgg(const fs::path& path, double seconds, int rate, F sample) {
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  ASSERT_EQ(vorbis_encode_init_vbr(&vi, 1, rate, 0.3f), 0);
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_dsp_state vd;
+  vorbis_block vb;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, 7);
+  std::ofstream out(path, std::ios::binary);
+  ogg_page og;
+  ogg_packet op;
+  auto writePage = [&] {
+    out.write(reinterpret_cast<const char*>(og.header), og.header_len);
+    out.write(reinterpret_cast<const char*>(og.body), og.body_len);
+  };
+  ogg_packet h, hc, hcode;
+  vorbis_analysis_headerout(&vd, &vc, &h, &hc, &hcode);
+  ogg_stream_packetin(&os, &h);
+  ogg_stream_packetin(&os, &hc);
+  ogg_stream_packetin(&os, &hcode);
+  while (ogg_stream_flush(&os, &og)) writePage();
+  const long total = std::lround(seconds * rate);
+  long done = 0;
+  bool eos = false;
+  while (!eos) {
+    const long n = std::min<long>(1024, total - done);
+    if (n > 0) {
+      float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
+      for (long i = 0; i < n; ++i) buf[0][i] = static_cast<float>(sample(static_cast<double>(done + i) / rate));
+      vorbis_analysis_wrote(&vd, static_cast<int>(n));
+      done += n;
+    } else {
+      vorbis_analysis_wrote(&vd, 0);
+    }
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      while (vorbis_bitrate_flushpacket(&vd, &op)) {
+        ogg_stream_packetin(&os, &op);
+        while (ogg_stream_pageout(&os, &og)) {
+          writePage();
+          if (ogg_page_eos(&og)) eos = true;
+        }
+      }
+    }
+  }
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
 }
 
 }  // namespace audio_test

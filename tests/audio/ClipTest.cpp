@@ -7,10 +7,6 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Asset.h"
 
-#ifdef SPINDREL_TEST_OGG
-#include <vorbis/vorbisenc.h>
-#endif
-
 namespace {
 
 using namespace audio_test;
@@ -93,66 +89,8 @@ TEST_F(ClipTest, UnreadableFilesNamePathAndReason) {
 }
 
 #ifdef SPINDREL_TEST_OGG
-// Encodes seconds of a tone as Ogg Vorbis, the way any encoder would.
-void WriteOgg(const fs::path& path, double seconds, int rate) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  ASSERT_EQ(vorbis_encode_init_vbr(&vi, 1, rate, 0.3f), 0);
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 7);
-  std::ofstream out(path, std::ios::binary);
-  ogg_page og;
-  ogg_packet op;
-  auto writePage = [&] {
-    out.write(reinterpret_cast<const char*>(og.header), og.header_len);
-    out.write(reinterpret_cast<const char*>(og.body), og.body_len);
-  };
-  ogg_packet h, hc, hcode;
-  vorbis_analysis_headerout(&vd, &vc, &h, &hc, &hcode);
-  ogg_stream_packetin(&os, &h);
-  ogg_stream_packetin(&os, &hc);
-  ogg_stream_packetin(&os, &hcode);
-  while (ogg_stream_flush(&os, &og)) writePage();
-  const long total = std::lround(seconds * rate);
-  long done = 0;
-  bool eos = false;
-  while (!eos) {
-    const long n = std::min<long>(1024, total - done);
-    if (n > 0) {
-      float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-      for (long i = 0; i < n; ++i) buf[0][i] = 0.3f * std::sin(2.0 * M_PI * 440.0 * (done + i) / rate);
-      vorbis_analysis_wrote(&vd, static_cast<int>(n));
-      done += n;
-    } else {
-      vorbis_analysis_wrote(&vd, 0);
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og)) {
-          writePage();
-          if (ogg_page_eos(&og)) eos = true;
-        }
-      }
-    }
-  }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-}
-
 TEST_F(ClipTest, OggVorbisLengthFromItsLastPage) {
-  WriteOgg(dir_ / "tone.ogg", 1.25, 22050);
+  WriteOgg(dir_ / "tone.ogg", 1.25, 22050, [](double t) { return 0.3 * std::sin(2.0 * M_PI * 440.0 * t); });
   std::string error;
   auto clip = eng::Assets::Load<AudioClip>("tone.ogg", error);
   ASSERT_TRUE(clip) << error;

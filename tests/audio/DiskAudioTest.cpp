@@ -176,3 +176,88 @@ TEST_F(DiskAudio, PauseAllHoldsTheMixAndResumesWhereItWas) {
 }
 
 }  // namespace
+
+// --- Streamed clips: Ogg Vorbis music on the mixer's music stream ---
+
+/// Sign changes in s[from, from + n): twice the frequency times the seconds.
+size_t Crossings(const std::vector<int16_t>& s, size_t from, size_t n) {
+  size_t c = 0;
+  for (size_t i = from + 1; i < std::min(s.size(), from + n); ++i) c += (s[i - 1] < 0) != (s[i] < 0);
+  return c;
+}
+
+TEST_F(DiskAudio, StreamedMusicIsHeardAndIsNotHeldInMemory) {
+  src_.SetClipPath("audio/music_0_menu.ogg");
+  ASSERT_TRUE(src_.Clip());
+  EXPECT_TRUE(src_.Clip()->Streamed());
+  EXPECT_EQ(src_.Clip()->Chunk(), nullptr) << "music must not be decoded whole";
+  src_.SetLoop(true);
+  src_.SetVolume(0.55f);
+  const size_t start = WrittenFrames();
+  src_.Play();
+  MixUntil(start, kRate);
+  EXPECT_TRUE(src_.IsPlaying());
+  const auto left = Finish();
+  EXPECT_GT(PeakOf(left, start), 3000) << "the menu music must be audible";
+}
+
+// Muted, a stream goes on decoding: unmuted after 2.5 s of a clip that changes pitch at 2 s, the
+// higher pitch is what is heard, not the clip's start again.
+TEST_F(DiskAudio, MutedStreamKeepsItsPlace) {
+  WriteOgg(dir_ / "two_pitches.ogg", 4.0, kRate,
+           [](double t) { return 0.5 * std::sin(2.0 * M_PI * (t < 2.0 ? 300.0 : 1200.0) * t); });
+  src_.SetClipPath("two_pitches.ogg");
+  ASSERT_TRUE(src_.Clip() && src_.Clip()->Streamed());
+  src_.SetMute(true);
+  const size_t start = WrittenFrames();
+  src_.Play();
+  MixUntil(start, static_cast<size_t>(2.5 * kRate));
+  EXPECT_TRUE(src_.IsPlaying()) << "muted is still playing";
+  const size_t unmuted = WrittenFrames();
+  src_.SetMute(false);
+  MixUntil(unmuted, kRate / 2);
+  const auto left = Finish();
+  ASSERT_GT(left.size(), unmuted);
+  EXPECT_EQ(PeakOf(std::vector<int16_t>(left.begin(), left.begin() + static_cast<long>(unmuted))), 0)
+      << "a muted stream must be silent";
+  size_t first = unmuted;
+  while (first < left.size() && std::abs(left[first]) < 1000) ++first;
+  ASSERT_LT(first + kRate / 10, left.size()) << "nothing was heard after unmuting";
+  // 1200 Hz: about 240 sign changes in 0.1 s; the start's 300 Hz gives about 60.
+  EXPECT_GT(Crossings(left, first, kRate / 10), 180u) << "unmuting started the stream over";
+}
+
+// A streamed loop plays past its end; pausing everything holds it; a second streamed source
+// takes the one stream over and the first reads as stopped.
+TEST_F(DiskAudio, StreamLoopsPausesAndIsTakenOver) {
+  WriteOgg(dir_ / "short.ogg", 0.5, kRate, [](double t) { return 0.5 * std::sin(2.0 * M_PI * 440.0 * t); });
+  src_.SetClipPath("short.ogg");
+  src_.SetLoop(true);
+  src_.Play();
+  MixUntil(WrittenFrames(), 2 * kRate);
+  EXPECT_TRUE(src_.IsPlaying()) << "a looping stream ends";
+  eng::Audio::PauseAll(true);
+  const size_t pausedAt = WrittenFrames() + 8192;  // the driver's buffers lag behind
+  MixUntil(WrittenFrames(), kRate);
+  const size_t resumedAt = WrittenFrames();
+  eng::Audio::PauseAll(false);
+  MixUntil(resumedAt, kRate / 2);
+
+  AudioSource other;
+  other.SetClipPath("short.ogg");
+  other.Play();
+  EXPECT_TRUE(other.IsPlaying());
+  EXPECT_FALSE(src_.IsPlaying()) << "two sources cannot hold the one stream";
+  other.Stop();
+  EXPECT_FALSE(other.IsPlaying());
+  src_.Play();  // takes it back
+  EXPECT_TRUE(src_.IsPlaying());
+
+  const auto left = Finish();
+  ASSERT_GT(left.size(), resumedAt + kRate / 4);
+  EXPECT_GT(PeakOf(std::vector<int16_t>(left.begin() + kRate, left.begin() + static_cast<long>(std::min(pausedAt - 8192, left.size())))), 8000)
+      << "silent after the first pass of the loop";
+  EXPECT_EQ(PeakOf(std::vector<int16_t>(left.begin() + static_cast<long>(pausedAt), left.begin() + static_cast<long>(resumedAt))), 0)
+      << "the stream went on while everything was paused";
+  EXPECT_GT(PeakOf(left, resumedAt + 8192), 8000) << "the stream did not resume";
+}

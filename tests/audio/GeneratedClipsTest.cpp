@@ -23,7 +23,7 @@ const Expect kClips[] = {
     {"sfx_0_coin.wav", 0.1, 1.0},        {"sfx_1_crash.wav", 0.2, 1.5},   {"sfx_2_jump.wav", 0.1, 1.0},
     {"sfx_3_fence.wav", 0.05, 0.5},      {"sfx_4_levelup.wav", 0.3, 2.0}, {"sfx_5_click.wav", 0.01, 0.2},
     {"sfx_6_reward_coin.wav", 0.1, 1.0}, {"sfx_7_tick.wav", 0.01, 0.1},   {"sfx_8_best.wav", 0.5, 3.0},
-    {"music_0_menu.wav", 20.0, 60.0},    {"music_1_run.wav", 20.0, 60.0},
+    {"music_0_menu.ogg", 20.0, 60.0},    {"music_1_run.ogg", 20.0, 60.0},
 };
 
 double Rms(const std::vector<int16_t>& s, size_t from, size_t to) {
@@ -54,7 +54,7 @@ TEST(GeneratedClips, EachIsThereAudibleUnclippedAndOfItsLength) {
 }
 
 TEST(GeneratedClips, MusicLoopsWithoutASeam) {
-  for (const char* file : {"music_0_menu.wav", "music_1_run.wav"}) {
+  for (const char* file : {"music_0_menu.ogg", "music_1_run.ogg"}) {
     SCOPED_TRACE(file);
     const auto s = ReadMono16(kAudio / file);
     ASSERT_GT(s.size(), 20u * kRate);

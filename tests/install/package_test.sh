@@ -19,13 +19,13 @@ check Architecture "$(field Architecture)" '^amd64$|^arm64$|^i386$'
 check Section "$(field Section)" '^games$'
 check Maintainer "$(field Maintainer)" '.+<.+@.+>'
 deps="$(field Depends)"
-for d in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 libbullet 'libsqlite3-0' 'libssl3|libcrypto' fonts-nanum libegl-mesa0; do
+for d in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 libvorbisfile3 libbullet 'libsqlite3-0' 'libssl3|libcrypto' fonts-nanum libegl-mesa0; do
   check Depends "$deps" "$d"
 done
 echo "installed size: $(field Installed-Size) KiB"
 
 files="$(dpkg-deb -c "$deb" | awk '{print $6}')"
-for f in ./usr/bin/spindrel ./usr/share/spindrel/scenes/Play.json ./usr/share/applications/com.spindrel.game.desktop \
+for f in ./usr/bin/spindrel ./usr/share/spindrel/scenes/Play.json ./usr/share/spindrel/audio/music_0_menu.ogg ./usr/share/applications/com.spindrel.game.desktop \
          ./usr/share/metainfo/com.spindrel.game.metainfo.xml ./usr/share/icons/hicolor/256x256/apps/com.spindrel.game.png; do
   grep -qx -- "$f" <<<"$files" || { echo "the package lacks $f"; fail=1; }
 done

@@ -14,7 +14,7 @@ struct Clip {
 
 /// sfx_0_coin.wav ... sfx_8_best.wav: the ball's effects by index.
 std::vector<Clip> EffectClips();
-/// music_0_menu.wav and music_1_run.wav: seamless loops of 20 s and more.
+/// music_0_menu.ogg and music_1_run.ogg: seamless loops of 20 s and more.
 std::vector<Clip> MusicClips();
 
 }  // namespace gen

@@ -341,6 +341,6 @@ Samples RunLoop() {
 
 }  // namespace
 
-std::vector<Clip> MusicClips() { return {{"music_0_menu.wav", MenuLoop()}, {"music_1_run.wav", RunLoop()}}; }
+std::vector<Clip> MusicClips() { return {{"music_0_menu.ogg", MenuLoop()}, {"music_1_run.ogg", RunLoop()}}; }
 
 }  // namespace gen

@@ -204,5 +204,8 @@ inline void Fade(Samples& s, double inSeconds, double outSeconds) {
 
 /// Writes 16-bit mono PCM at kRate. False when the file cannot be written.
 bool WriteWav(const std::string& path, const Samples& s);
+/// Writes mono Ogg Vorbis at kRate, variable bit rate of the given quality (-0.1 to 1). False
+/// when the file cannot be written.
+bool WriteOgg(const std::string& path, const Samples& s, float quality);
 
 }  // namespace gen

@@ -25,7 +25,7 @@ CAMERA_FOV = 60
 def main_camera(templates):
     gm = comp("GameMnger",
               AS="Main Camera",
-              Sound=["audio/music_0_menu.wav", "audio/music_1_run.wav"],
+              Sound=["audio/music_0_menu.ogg", "audio/music_1_run.ogg"],
               BallC="Ball",
               OBJ_Cylinder="Cylinder",
               OBJ_Ball="Ball",
