@@ -348,7 +348,7 @@ class Runner {
     h.readSaved = hooks_.readSaved;
     h.writeSaved = [this](const std::string& k, int v) {
       if (hooks_.writeSaved) hooks_.writeSaved(k, v);
-      if (prefs_) prefs_->Commit();
+      if (prefs_) prefs_->Flush();  // a scripted write is in the file before the next line runs
     };
     return h;
   }

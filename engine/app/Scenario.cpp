@@ -454,7 +454,7 @@ bool SetExpression(const std::string& expr, const std::string& text, const Scena
     if (auto* i = std::get_if<int>(&value)) p->SetInt(key, *i);
     else if (std::holds_alternative<std::monostate>(value)) p->DeleteKey(key);
     else p->SetString(key, text);
-    p->Commit();
+    p->Flush();
     return true;
   }
   if (parts.size() >= 2 && parts[0] == "outside") return outside::Write(Rest(parts, 1), text, error);

@@ -80,6 +80,12 @@ class LoadContext {
   /// The component of the given type (or derived) on the object at path.
   virtual bool ResolveComponent(const std::string& path, const TypeInfo& type, ComponentValue& out,
                                 std::string& error) = 0;
+  /// The types of the components on the object at path (used by a type's plan check). The
+  /// default knows none: only a check of the file at load can answer.
+  virtual bool ComponentTypesAt(const std::string& path, std::vector<const TypeInfo*>& out, std::string& error) {
+    error = "component types are only known while a file is checked";
+    return false;
+  }
 };
 
 // --- Fields and operations ---
@@ -128,6 +134,13 @@ struct OpInfo {
   void Call(Component& c) const;
 };
 
+/// A check of one component of a scene file that needs several of its fields together (a
+/// button's target must have the operation it names), run at load after every field passed.
+/// `field(name)` is the value the file gives, or nullptr. On a fault it sets `which` to the
+/// field concerned ("" for the component) and `why` to the reason, and returns false.
+using PlanCheck = std::function<bool(const std::function<const nlohmann::json*(std::string_view)>& field,
+                                     LoadContext& ctx, std::string& which, std::string& why)>;
+
 struct TypeInfo {
   std::string name;
   std::function<std::unique_ptr<Component>()> create;
@@ -135,6 +148,7 @@ struct TypeInfo {
   std::vector<OpInfo> ops;
   int executionOrder = 0;  ///< lower starts and updates first; ties keep creation order
   const TypeInfo* base = nullptr;
+  PlanCheck checkPlan;  ///< empty: the fields alone are checked
 
   const FieldInfo* FindField(std::string_view n) const;
   const OpInfo* FindOp(std::string_view n) const;
@@ -391,6 +405,8 @@ class TypeBuilder {
   }
   /// Start and update order against other types (lower first, default 0).
   void Order(int order) { info_.executionOrder = order; }
+  /// A load-time check of the scene's fields together (see PlanCheck).
+  void Check(PlanCheck check) { info_.checkPlan = std::move(check); }
   /// Declares a reflected base type (its fields and operations are inherited).
   template <class B>
   void Base() {
@@ -398,6 +414,7 @@ class TypeBuilder {
     info_.base = &b;
     info_.fields.insert(info_.fields.begin(), b.fields.begin(), b.fields.end());
     info_.ops.insert(info_.ops.begin(), b.ops.begin(), b.ops.end());
+    if (!info_.checkPlan) info_.checkPlan = b.checkPlan;
   }
 
  private:

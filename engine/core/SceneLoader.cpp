@@ -254,6 +254,14 @@ class DryContext : public LoadContext {
     }
     return HasType(plan_.objects[i], type, path, error);
   }
+  bool ComponentTypesAt(const std::string& path, std::vector<const TypeInfo*>& out, std::string& error) override {
+    out.clear();
+    const int i = Index(path, error);
+    if (i == -1) return false;
+    const ObjectPlan& o = i == -3 ? templates_.at(path.substr(1))->objects[0] : plan_.objects[i];
+    for (const auto& c : o.components) out.push_back(c.type);
+    return true;
+  }
 
  private:
   static bool HasType(const ObjectPlan& o, const TypeInfo& type, const std::string& path, std::string& error) {
@@ -307,6 +315,19 @@ bool CheckFields(const TemplatePlan& plan, const std::map<std::string, std::shar
           error.reason = c.type->name + "." + f->name + ": " + err;
           return false;
         }
+      }
+      if (!c.type->checkPlan) continue;
+      auto field = [&c](std::string_view name) -> const json* {
+        for (const auto& [f, value] : c.fields)
+          if (f->name == name) return &value;
+        return nullptr;
+      };
+      std::string which, why;
+      if (!c.type->checkPlan(field, ctx, which, why)) {
+        error.file = plan.file;
+        error.where = which.empty() ? c.where : c.where + "/" + PointerStep(which);
+        error.reason = c.type->name + (which.empty() ? "" : "." + which) + ": " + why;
+        return false;
       }
     }
   return true;

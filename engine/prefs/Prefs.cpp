@@ -3,11 +3,17 @@
 // into memory at open (it holds a few dozen entries), so reads never touch the file and a
 // run-time SQLite failure can only delay a write, never lose a read.
 //
-// Journal: WAL with synchronous=FULL. A commit is one append to the WAL plus one fsync (a
+// Journal: WAL with synchronous=FULL. A transaction is one append to the WAL plus one fsync (a
 // rollback journal needs at least two fsyncs and a file delete per commit), and after a crash
 // or a SIGKILL the next open replays only WAL frames up to the last complete commit, so a
-// transaction is either wholly there or wholly absent. FULL (not NORMAL) makes each commit
-// durable when Commit() returns, not just consistent.
+// transaction is either wholly there or wholly absent. FULL (not NORMAL) makes each transaction
+// durable when it ends, not just consistent.
+//
+// The transactions run on a writer thread, so the frame never waits on the fsync. The main
+// thread hands it a frame's changes under a mutex the writer never holds while it writes; a
+// frame handed while the writer is busy joins the waiting changes, so each transaction still
+// ends on the end of a frame and a kill leaves the file at the end of some frame the game went
+// through.
 #include "engine/prefs/Prefs.h"
 
 #include <fmt/format.h>
@@ -15,8 +21,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/platform/Log.h"
@@ -28,7 +37,7 @@ using Value = std::variant<int32_t, std::string>;
 using ValueMap = std::map<std::string, Value, std::less<>>;
 
 // Another connection (a service stand-in on the same file) may hold the write lock briefly;
-// wait this long before giving up for this frame. Commit() retries next frame anyway.
+// wait this long before giving up on this try. The writer tries again after a pause.
 constexpr int kBusyTimeoutMs = 200;
 
 constexpr const char* kCreateTable =
@@ -301,6 +310,164 @@ std::string OpenForWriting(const std::filesystem::path& file, OpenResult& r) {
 
 }  // namespace
 
+// The writer thread and the open file. The main thread hands it the changes of a frame; it
+// writes them in one transaction. It never logs (the main thread's logger may be swapped at any
+// time): its lines are kept until the main thread takes them.
+class Prefs::Writer {
+ public:
+  Writer(std::filesystem::path file, const OpenResult& r)
+      : mFile(std::move(file)), mDb(r.db), mUpsert(r.upsert), mDelete(r.del), mThread([this] { Run(); }) {}
+
+  ~Writer() {
+    Stop();
+    sqlite3_finalize(mUpsert);
+    sqlite3_finalize(mDelete);
+    sqlite3_close_v2(mDb);
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  /// Adds a frame's changes to what is waiting to be written (a newer change of a key wins).
+  void Hand(Changes& changes) {
+    {
+      std::lock_guard lock(mMutex);
+      if (mQueued.empty()) {
+        mQueued.swap(changes);
+      } else {
+        for (auto& [key, value] : changes) mQueued.insert_or_assign(key, std::move(value));
+      }
+    }
+    changes.clear();
+    mWake.notify_one();
+  }
+
+  /// Waits until everything handed is written, or until a try begun after this call failed.
+  bool Drain() {
+    std::unique_lock lock(mMutex);
+    const uint64_t after = mTries;
+    ++mDraining;
+    mWake.notify_one();
+    mIdle.wait(lock, [&] { return (mQueued.empty() && !mBusy) || mLastFailedTry > after; });
+    --mDraining;
+    return mQueued.empty() && !mBusy;
+  }
+
+  /// The lines the writer wants logged since the last call: (true: error, false: info, line).
+  std::vector<std::pair<bool, std::string>> Notes() {
+    std::lock_guard lock(mMutex);
+    return std::exchange(mNotes, {});
+  }
+
+  /// Writes what is queued (one last try, whatever the pause) and ends the thread. What could
+  /// not be written is counted by Unwritten().
+  void Stop() {
+    if (!mThread.joinable()) return;
+    {
+      std::lock_guard lock(mMutex);
+      mStop = true;
+    }
+    mWake.notify_one();
+    mThread.join();
+  }
+
+  /// Changes that could not be written before the writer stopped (after Stop()).
+  size_t Unwritten() const { return mQueued.size(); }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mMutex);
+    for (;;) {
+      mWake.wait(lock, [&] { return mStop || !mQueued.empty(); });
+      if (mQueued.empty()) return;  // stopping, nothing left
+      // After a failure, wait out the pause unless someone waits for the file or we stop.
+      if (mPause.count() > 0 && !mStop && mDraining == 0)
+        mWake.wait_until(lock, mNextTry, [&] { return mStop || mDraining > 0; });
+      const bool last = mStop;
+      Changes batch;
+      batch.swap(mQueued);
+      mBusy = true;
+      const uint64_t tryNo = ++mTries;
+      lock.unlock();
+      std::string step, message;
+      const bool ok = Write(batch, step, message);
+      lock.lock();
+      mBusy = false;
+      if (ok) {
+        mPause = std::chrono::milliseconds(0);
+        if (mFailedWrites > 0) {
+          mNotes.emplace_back(false, fmt::format("prefs: saving to {} works again after {} failed attempts",
+                                                 mFile.string(), mFailedWrites));
+          mFailedWrites = 0;
+        }
+      } else {
+        // Kept under what was handed since, which is newer.
+        for (auto& [key, value] : batch) mQueued.emplace(key, std::move(value));
+        if (mFailedWrites++ == 0)
+          mNotes.emplace_back(true, fmt::format("prefs: cannot save {} changes to {} ({}: {}); keeping them and "
+                                                "trying again",
+                                                mQueued.size(), mFile.string(), step, message));
+        mPause = mPause.count() == 0 ? kBackoffFirst : std::min(mPause * 2, kBackoffLast);
+        mNextTry = std::chrono::steady_clock::now() + mPause;
+        mLastFailedTry = tryNo;
+      }
+      mIdle.notify_all();
+      if (last) return;
+    }
+  }
+
+  // One transaction holding every change of the batch; false with the failed step and SQLite's
+  // reason after a rollback.
+  bool Write(const Changes& batch, std::string& step, std::string& message) {
+    auto fail = [&](const char* what) {
+      step = what;
+      message = sqlite3_errmsg(mDb);
+      if (!sqlite3_get_autocommit(mDb)) sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+      return false;
+    };
+    if (sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("begin");
+    for (const auto& [key, value] : batch) {
+      sqlite3_stmt* st = value ? mUpsert : mDelete;
+      sqlite3_reset(st);
+      sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      if (value) {
+        if (const int32_t* i = std::get_if<int32_t>(&*value)) {
+          sqlite3_bind_int(st, 2, *i);
+        } else {
+          const std::string& text = std::get<std::string>(*value);
+          sqlite3_bind_text(st, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        }
+      }
+      const int rc = sqlite3_step(st);
+      if (rc != SQLITE_DONE) fail(value ? "write" : "delete");
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);  // the bound texts are about to go away
+      if (rc != SQLITE_DONE) return false;
+    }
+    if (sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("commit");
+    return true;
+  }
+
+  const std::filesystem::path mFile;
+  sqlite3* const mDb;
+  sqlite3_stmt* const mUpsert;
+  sqlite3_stmt* const mDelete;
+
+  std::mutex mMutex;
+  std::condition_variable mWake;  ///< to the writer: work, a drain, or stop
+  std::condition_variable mIdle;  ///< from the writer: a try ended
+  Changes mQueued;                ///< handed, not yet written
+  bool mBusy = false;             ///< a batch is being written
+  bool mStop = false;
+  int mDraining = 0;              ///< callers waiting in Drain()
+  uint64_t mTries = 0;
+  uint64_t mLastFailedTry = 0;
+  int mFailedWrites = 0;          ///< in a row; only the first of a streak is logged
+  std::chrono::milliseconds mPause{0};
+  std::chrono::steady_clock::time_point mNextTry{};
+  std::vector<std::pair<bool, std::string>> mNotes;
+  std::thread mThread;            ///< last: starts once everything above is made
+};
+
 std::unique_ptr<Prefs> Prefs::Open(const std::filesystem::path& file) {
   OpenResult r;
   if (const std::string why = OpenForWriting(file, r); !why.empty()) {
@@ -308,31 +475,37 @@ std::unique_ptr<Prefs> Prefs::Open(const std::filesystem::path& file) {
     log::Error("prefs: cannot open {} for writing ({}); running on {} values read from it, keeping every change "
                "in memory and trying again",
                file.string(), why, values.size());
-    std::unique_ptr<Prefs> p(new Prefs(file, nullptr, nullptr, nullptr, std::move(values)));
+    std::unique_ptr<Prefs> p(new Prefs(file, std::move(values)));
     p->mFailedOpens = 1;
     p->Backoff();
     return p;
   }
-  return std::unique_ptr<Prefs>(new Prefs(file, r.db, r.upsert, r.del, std::move(r.values)));
+  std::unique_ptr<Prefs> p(new Prefs(file, std::move(r.values)));
+  p->mWriter = std::make_unique<Writer>(file, r);
+  return p;
 }
 
-bool Prefs::Reconnect() {
-  if (mDb) return true;
+bool Prefs::Connect(bool force) {
+  if (mWriter) return true;
+  if (!force && std::chrono::steady_clock::now() < mNextTry) return false;
   OpenResult r;
-  if (!OpenForWriting(mFile, r).empty()) return false;
-  // What the file holds, with every change made meanwhile on top.
+  if (!OpenForWriting(mFile, r).empty()) {
+    ++mFailedOpens;
+    Backoff();
+    return false;
+  }
+  // What the file holds, with every change made meanwhile on top (all of them are still
+  // pending: nothing was written while the store ran in memory).
   ValueMap merged = std::move(r.values);
   for (const auto& [key, value] : mPending) {
     if (value) merged.insert_or_assign(key, *value);
     else if (const auto it = merged.find(key); it != merged.end()) merged.erase(it);
   }
   mValues = std::move(merged);
-  mDb = r.db;
-  mUpsert = r.upsert;
-  mDelete = r.del;
   log::Info("prefs: {} is open for writing after {} failed tries; saving the {} changes kept in memory",
             mFile.string(), mFailedOpens, mPending.size());
   mFailedOpens = 0;
+  mWriter = std::make_unique<Writer>(mFile, r);
   return true;
 }
 
@@ -341,17 +514,20 @@ void Prefs::Backoff() {
   mNextTry = std::chrono::steady_clock::now() + mPause;
 }
 
-Prefs::Prefs(std::filesystem::path file, sqlite3* db, sqlite3_stmt* upsert, sqlite3_stmt* del,
-             ValueMap values)
-    : mFile(std::move(file)), mDb(db), mUpsert(upsert), mDelete(del), mValues(std::move(values)) {}
+Prefs::Prefs(std::filesystem::path file, ValueMap values) : mFile(std::move(file)), mValues(std::move(values)) {}
 
 Prefs::~Prefs() {
-  CommitNow(true);
-  if (!mPending.empty())
-    log::Error("prefs: {} changes could not be saved to {} before closing", mPending.size(), mFile.string());
-  sqlite3_finalize(mUpsert);
-  sqlite3_finalize(mDelete);
-  sqlite3_close_v2(mDb);
+  if (!mPending.empty()) Connect(true);
+  size_t unwritten = mPending.size();
+  if (mWriter) {
+    mWriter->Hand(mPending);
+    mWriter->Stop();  // the last try
+    TakeNotes();
+    unwritten = mWriter->Unwritten();
+    mWriter.reset();
+  }
+  if (unwritten > 0)
+    log::Error("prefs: {} changes could not be saved to {} before closing", unwritten, mFile.string());
 }
 
 std::optional<int32_t> Prefs::GetInt(std::string_view key) const {
@@ -389,59 +565,26 @@ void Prefs::Set(std::string_view key, std::optional<Value> v) {
   }
 }
 
-void Prefs::Commit() { CommitNow(false); }
-
-void Prefs::CommitNow(bool force) {
-  if (mPending.empty()) return;
-  if (!force && mPause.count() > 0 && std::chrono::steady_clock::now() < mNextTry) return;
-  if (!mDb && !Reconnect()) {
-    ++mFailedOpens;
-    Backoff();
-    return;
+void Prefs::TakeNotes() {
+  if (!mWriter) return;
+  for (const auto& [error, line] : mWriter->Notes()) {
+    if (error) log::Error("{}", line);
+    else log::Info("{}", line);
   }
+}
 
-  // Rolls back, keeps the writes pending and reports only the first failure of a streak, so a
-  // full disk does not write an error line every frame.
-  auto fail = [this](const char* step) {
-    const std::string message = sqlite3_errmsg(mDb);
-    if (!sqlite3_get_autocommit(mDb)) sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (mFailedCommits++ == 0)
-      log::Error("prefs: cannot save {} changes to {} ({}: {}); keeping them and trying again",
-                 mPending.size(), mFile.string(), step, message);
-    Backoff();
-  };
+void Prefs::Commit() {
+  if (!mWriter && (mPending.empty() || !Connect(false))) return;
+  TakeNotes();
+  if (!mPending.empty()) mWriter->Hand(mPending);
+}
 
-  if (sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("begin");
-  for (const auto& [key, value] : mPending) {
-    sqlite3_stmt* st = value ? mUpsert : mDelete;
-    sqlite3_reset(st);
-    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    if (value) {
-      if (const int32_t* i = std::get_if<int32_t>(&*value)) {
-        sqlite3_bind_int(st, 2, *i);
-      } else {
-        const std::string& s = std::get<std::string>(*value);
-        sqlite3_bind_text(st, 2, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
-      }
-    }
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE) {
-      fail(value ? "write" : "delete");
-      sqlite3_reset(st);
-      sqlite3_clear_bindings(st);
-      return;
-    }
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);  // the bound texts are about to go away
-  }
-  if (sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("commit");
-
-  mPending.clear();
-  mPause = std::chrono::milliseconds(0);
-  if (mFailedCommits > 0) {
-    log::Info("prefs: saving to {} works again after {} failed attempts", mFile.string(), mFailedCommits);
-    mFailedCommits = 0;
-  }
+bool Prefs::Flush() {
+  if (!mWriter && (mPending.empty() || !Connect(true))) return mPending.empty();
+  if (!mPending.empty()) mWriter->Hand(mPending);
+  const bool written = mWriter->Drain();
+  TakeNotes();
+  return written;
 }
 
 std::vector<std::string> Prefs::Keys() const {

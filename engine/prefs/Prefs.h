@@ -1,12 +1,16 @@
 #pragma once
 // The engine's persistent preferences: 32-bit integers and texts under text keys, kept in one
-// SQLite file in the data folder. Depends on SQLite and engine/platform's log. Main thread only.
+// SQLite file in the data folder. Depends on SQLite and engine/platform's log. Called from the
+// main thread only; the file is written by a writer thread of its own.
 //
-// Writes are held in memory during a frame and reach the file together, in one durable
-// transaction, when the main loop calls Commit() at the end of the frame; reads see them at
-// once. A file that is damaged or is not a database is moved aside (kept, with a timestamp in
-// its name) and a fresh store is started. Run-time SQLite failures are logged and the writes
-// are kept for the next Commit(); nothing is thrown.
+// Writes are held in memory during a frame; reads see them at once. At the end of the frame
+// the main loop calls Commit(), which hands the frame's writes to the writer thread and returns
+// without waiting: the writer puts them in the file in one durable transaction (a frame handed
+// while the writer is still busy joins the next transaction, so every transaction ends on a
+// frame's end). Flush() waits until the file holds everything handed. A file that is damaged or
+// is not a database is moved aside (kept, with a timestamp in its name) and a fresh store is
+// started. Run-time SQLite failures are logged and the writes are kept and tried again;
+// nothing is thrown.
 //
 // A store that cannot be opened for writing (a full disk, a read-only folder) still works: it
 // starts from whatever can be read, keeps every write in memory, tries to open the file again
@@ -22,8 +26,6 @@
 #include <variant>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace eng {
 
@@ -34,7 +36,7 @@ class Prefs {
   /// when the file cannot be opened for writing the store runs in memory (see Writable()).
   static std::unique_ptr<Prefs> Open(const std::filesystem::path& file);
 
-  /// Commits what is pending (one last try even when the file could not be opened), then closes.
+  /// Writes what is pending (one last try even when the file could not be opened), then closes.
   ~Prefs();
   Prefs(const Prefs&) = delete;
   Prefs& operator=(const Prefs&) = delete;
@@ -53,14 +55,20 @@ class Prefs {
   /// Removes `key`; a no-op when it is absent. Durable at the next Commit().
   void DeleteKey(std::string_view key);
 
-  /// Writes everything set since the last Commit() in one transaction (fsync'd). Called by the
-  /// main loop at the end of every frame and at quit; cheap when nothing is pending. On failure
-  /// the writes stay pending and a later call tries again, after a pause that doubles with
-  /// each failure in a row (kBackoffFirst up to kBackoffLast).
+  /// Hands everything set since the last Commit() to the writer thread, to be written in one
+  /// transaction (fsync'd); never waits for the file. Called by the main loop at the end of
+  /// every frame; cheap when nothing is pending. A write that fails stays pending and is tried
+  /// again after a pause that doubles with each failure in a row (kBackoffFirst up to
+  /// kBackoffLast).
   void Commit();
 
+  /// Commit(), then waits until the file holds everything handed so far, trying at once even
+  /// during a pause after failures. For the moments a write must be in the file before going on
+  /// (a scripted write, a restart); true when nothing is left unwritten.
+  bool Flush();
+
   /// True while the file is open for writing; false while the store runs in memory.
-  bool Writable() const { return mDb != nullptr; }
+  bool Writable() const { return mWriter != nullptr; }
 
   static constexpr std::chrono::milliseconds kBackoffFirst{100};
   static constexpr std::chrono::milliseconds kBackoffLast{4000};
@@ -75,26 +83,26 @@ class Prefs {
   using Value = std::variant<int32_t, std::string>;
   using ValueMap = std::map<std::string, Value, std::less<>>;
 
-  Prefs(std::filesystem::path file, sqlite3* db, sqlite3_stmt* upsert, sqlite3_stmt* del,
-        ValueMap values);
+  using Changes = std::map<std::string, std::optional<Value>, std::less<>>;
+  class Writer;
+
+  Prefs(std::filesystem::path file, ValueMap values);
   void Set(std::string_view key, std::optional<Value> v);
-  /// Opens the file for writing if it is not open; false when it still cannot be.
-  bool Reconnect();
-  /// One try at writing what is pending; force ignores the pause after failures.
-  void CommitNow(bool force);
-  /// Schedules the next try after a failure.
+  /// While the store runs in memory: one try at opening the file for writing (force ignores the
+  /// pause after failures); true once the writer runs.
+  bool Connect(bool force);
+  /// Writes the writer's log lines (kept by it, so that only the main thread logs).
+  void TakeNotes();
+  /// Schedules the next try to open after a failure.
   void Backoff();
 
   std::filesystem::path mFile;
-  sqlite3* mDb = nullptr;
-  sqlite3_stmt* mUpsert = nullptr;
-  sqlite3_stmt* mDelete = nullptr;
   /// Everything the store holds, pending writes applied: reads never touch the file.
   ValueMap mValues;
-  /// Writes since the last successful Commit(); nullopt marks a deletion.
-  std::map<std::string, std::optional<Value>, std::less<>> mPending;
-  /// Failed Commit() calls in a row; only the first of a streak is logged.
-  int mFailedCommits = 0;
+  /// Writes since the last Commit(); nullopt marks a deletion.
+  Changes mPending;
+  /// Owns the open file; null while the store runs in memory.
+  std::unique_ptr<Writer> mWriter;
   /// Failed tries to open the file in a row (while it runs in memory).
   int mFailedOpens = 0;
   std::chrono::milliseconds mPause{0};

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Object.h"
 #include "engine/platform/Log.h"
 #include "engine/audio/AudioSource.h"
@@ -83,6 +85,57 @@ void Overlay::Reflect(TypeBuilder<Overlay>& b) { b.Field("blocksPlayField", &Ove
 
 ENG_DEFINE_COMPONENT(Button, "Button")
 
+namespace {
+// The component type a button names; false and a reason when the name is unknown.
+bool WantedType(const std::string& component, const TypeInfo*& wanted, std::string& why) {
+  wanted = nullptr;
+  if (component.empty()) return true;
+  wanted = TypeRegistry::Find(component);
+  if (!wanted) why = "unknown component type \"" + component + "\"";
+  return wanted != nullptr;
+}
+std::string NoOperation(const std::string& targetPath, const TypeInfo* wanted, const std::string& operation) {
+  return "target " + targetPath + " has no " + (wanted ? wanted->name + " component" : std::string("component")) +
+         " with the operation \"" + operation + "\"";
+}
+
+// The scene file's button: its target and operation are checked at load, with the file's place,
+// so a miswired button never starts.
+bool CheckButtonPlan(const std::function<const nlohmann::json*(std::string_view)>& field, LoadContext& ctx,
+                     std::string& which, std::string& why) {
+  auto text = [&](const char* name) {
+    const nlohmann::json* v = field(name);
+    return v && v->is_string() ? v->get<std::string>() : std::string();
+  };
+  const std::string target = text("target"), component = text("component"), operation = text("operation");
+  if (target.empty()) {
+    which = "target";
+    why = "no target object";
+    return false;
+  }
+  if (operation.empty()) {
+    which = "operation";
+    why = "no operation named";
+    return false;
+  }
+  const TypeInfo* wanted = nullptr;
+  if (!WantedType(component, wanted, why)) {
+    which = "component";
+    return false;
+  }
+  std::vector<const TypeInfo*> types;
+  if (!ctx.ComponentTypesAt(target, types, why)) {
+    which = "target";
+    return false;
+  }
+  for (const TypeInfo* t : types)
+    if ((!wanted || t->IsA(*wanted)) && t->FindOp(operation)) return true;
+  which = "operation";
+  why = NoOperation(target, wanted, operation);
+  return false;
+}
+}  // namespace
+
 void Button::Reflect(TypeBuilder<Button>& b) {
   b.Field("target", &Button::target);
   b.Field("component", &Button::component);
@@ -94,6 +147,7 @@ void Button::Reflect(TypeBuilder<Button>& b) {
   b.Field("disabledColor", &Button::disabledColor);
   b.Property<bool>("pressed", [](const Button& x) { return x.Pressed(); }, {});
   b.Op("Click", &Button::Click);
+  b.Check(CheckButtonPlan);
 }
 
 glm::vec4 Button::Tint() const {
@@ -116,10 +170,8 @@ bool Button::Wire(std::string* error) {
   if (!t) return fail("no target object");
   if (operation.empty()) return fail("no operation named");
   const TypeInfo* wanted = nullptr;
-  if (!component.empty()) {
-    wanted = TypeRegistry::Find(component);
-    if (!wanted) return fail("unknown component type \"" + component + "\"");
-  }
+  std::string why;
+  if (!WantedType(component, wanted, why)) return fail(why);
   for (const auto& c : t->Components()) {
     if (wanted && !c->Type().IsA(*wanted)) continue;
     if (const OpInfo* op = c->Type().FindOp(operation)) {
@@ -128,10 +180,7 @@ bool Button::Wire(std::string* error) {
       break;
     }
   }
-  if (!op_) {
-    return fail("target " + t->Path() + " has no " + (wanted ? component + " component" : "component") +
-                " with the operation \"" + operation + "\"");
-  }
+  if (!op_) return fail(NoOperation(t->Path(), wanted, operation));
   switch (op_->arg) {
     case ArgKind::None: arg_ = std::monostate{}; break;
     case ArgKind::Int: arg_ = static_cast<int>(std::lround(argNumber)); break;

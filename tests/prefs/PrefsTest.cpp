@@ -79,7 +79,7 @@ TEST(Prefs, IntegersAndTextsKeepTheirKindAndPendingWritesAreReadable) {
   EXPECT_EQ(prefs->Keys(), (std::vector<std::string>{"empty", "min", "neg", "text"}));
 }
 
-TEST(Prefs, WritesReachTheFileAtCommitAndSurviveReopen) {
+TEST(Prefs, WritesReachTheFileAfterCommitAndSurviveReopen) {
   TempDir dir;
   const auto file = dir / "prefs.sqlite";
   {
@@ -87,21 +87,28 @@ TEST(Prefs, WritesReachTheFileAtCommitAndSurviveReopen) {
     ASSERT_TRUE(prefs);
     prefs->SetInt("coin", 41);
     prefs->SetString("name", "ball");
-    prefs->Commit();
+    EXPECT_TRUE(prefs->Flush());
     prefs->SetInt("coin", 42);
     prefs->DeleteKey("name");
-    EXPECT_EQ(RawValue(file, "coin"), "41") << "a write must wait for Commit()";
+    EXPECT_EQ(RawValue(file, "coin"), "41") << "a write must wait for the end of the frame";
     EXPECT_EQ(RawValue(file, "name"), "ball");
+    // The end of a frame hands the writes to the writer thread; they arrive without a Flush().
     prefs->Commit();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (RawValue(file, "coin") != "42" && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(RawValue(file, "coin"), "42");
     EXPECT_EQ(RawValue(file, "name"), std::nullopt);
-    prefs->SetInt("late", INT32_MIN);  // left for the destructor to commit
+    prefs->SetInt("late", INT32_MIN);  // left for the destructor to write
+    prefs->Commit();
+    prefs->SetInt("later", 7);  // not even handed
   }
   auto again = Prefs::Open(file);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->GetInt("coin"), 42);
   EXPECT_FALSE(again->HasKey("name"));
   EXPECT_EQ(again->GetInt("late"), INT32_MIN);
+  EXPECT_EQ(again->GetInt("later"), 7);
 }
 
 // Ways a preferences file turns up broken. Each is moved aside intact and a fresh store starts.
@@ -356,9 +363,11 @@ TEST(Prefs, ACommitThatCannotLockKeepsTheWritesAndLogsOnce) {
 
   LogCapture log;
   prefs->SetInt("coin", 9);
+  EXPECT_FALSE(prefs->Flush());
+  prefs->SetInt("coin", 10);
+  EXPECT_FALSE(prefs->Flush());  // tried at once, whatever the pause
   prefs->Commit();
-  prefs->Commit();
-  EXPECT_EQ(prefs->GetInt("coin"), 9);
+  EXPECT_EQ(prefs->GetInt("coin"), 10);
   const std::string errors = log.Errors();
   EXPECT_NE(errors.find(file.string()), std::string::npos) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "one line per failure streak:\n" << errors;
@@ -366,7 +375,8 @@ TEST(Prefs, ACommitThatCannotLockKeepsTheWritesAndLogsOnce) {
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   ASSERT_TRUE(CommitUntilWritten(*prefs, file, "coin"));
-  EXPECT_EQ(RawValue(file, "coin"), "9");
+  EXPECT_EQ(RawValue(file, "coin"), "10");
+  EXPECT_TRUE(prefs->Flush());
   EXPECT_NE(log.Text().find("works again"), std::string::npos) << log.Text();
 }
 

@@ -112,6 +112,8 @@ asset 2 ": number out of range: 1e999" config/game.json 't = t.replace("{", "{\"
 asset 2 "nested deeper than 100 levels" scenes/Logo.json 't = t.replace("\"objects\": [", "\"objects\": [" + "{\"name\": \"N\", \"children\": [" * 10000 + "]}" * 10000 + ",", 1)'
 asset 2 "nested deeper than 100 levels" scenes/Logo.json 't = t.replace("\"main\": true", "\"main\": " + "[" * 100000 + "]" * 100000, 1)'
 asset 2 "OBJ_SoundIMG: needs at least 4 elements, got 3" scenes/Play.json 'i = t.index("\"OBJ_SoundIMG\""); j = t.index("]", i); t = t[:t.rindex(",", i, j)] + t[j:]'
+asset 2 "Button.operation: target Main Camera has no component with the operation \"NoSuchOp\"" scenes/Play.json 't = t.replace("\"operation\": \"GameStart\"", "\"operation\": \"NoSuchOp\"", 1)'
+asset 2 "Button.target: no object at path 'Nowhere'" scenes/Play.json 'i = t.index("\"operation\": \"SkinMenuOpen\""); j = t.rindex("\"target\": ", 0, i); k = t.index(",", j); t = t[:j] + "\"target\": \"Nowhere\"" + t[k:]'
 asset 2 "BallControl.Sound: needs at least 4 elements, got 1" scenes/Play.json 'i = t.index("\"audio/sfx_0_coin.wav\""); j = t.index("]", i); t = t[:i] + "\"audio/sfx_0_coin.wav\"" + t[j:]'
 
 echo "$ran cases: $((ran - failed)) passed, $failed failed"

@@ -1,7 +1,8 @@
 // Kills a writer of saved values at random moments and checks after each kill that the store
-// holds exactly one whole frame: the last one the writer reported, or the one after it (killed
-// between its Commit() and its report). A torn frame would show as keys from different frames,
-// and a value without its record as a 0.
+// holds exactly one whole frame: no older than the last one the writer reported written, no
+// newer than the one after the last it handed over (killed between its Commit() and its
+// report). A torn frame would show as keys from different frames, and a value without its
+// record as a 0.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -95,20 +96,24 @@ TEST(SavedValuesKill, EveryKeyHoldsAWholeCommittedFrameAfterSigkill) {
     }
     ::close(w.out);
 
-    // The last frame the writer said it had committed, if any.
-    int32_t reported = -1;
+    // The last frame the writer said was in the file, and the last it handed over, if any.
+    int32_t written = -1, handed = -1;
     std::istringstream lines(w.text);
-    for (std::string line; std::getline(lines, line) && !lines.eof();)
-      if (line != "ready") reported = std::stoi(line);
+    for (std::string line; std::getline(lines, line) && !lines.eof();) {
+      if (line == "ready") continue;
+      if (line.rfind("written ", 0) == 0) written = std::stoi(line.substr(8));
+      else handed = std::stoi(line);
+    }
 
     auto prefs = eng::Prefs::Open(file);
     ASSERT_TRUE(prefs);
     save::SavedValues::Bind(prefs.get(), testsupport::TestConfig());
     save::SavedValues::InstallKeyTable();
     const int32_t frame = save::SavedValues::Read(killwriter::FrameKey);
-    const int32_t low = reported >= 0 ? reported : stored;
-    EXPECT_GE(frame, low) << "a reported commit was lost";
-    EXPECT_LE(frame, low + 1) << "a frame appeared that was never written";
+    const int32_t low = written >= 0 ? written : stored;
+    const int32_t high = (handed >= 0 ? handed : stored) + 1;
+    EXPECT_GE(frame, low) << "a frame reported written was lost";
+    EXPECT_LE(frame, high) << "a frame appeared that was never handed over";
     for (size_t j = 0; j < killwriter::Keys.size(); ++j)
       EXPECT_EQ(save::SavedValues::Read(killwriter::Keys[j]), killwriter::Value(j, frame))
           << killwriter::Keys[j] << " is not from frame " << frame;

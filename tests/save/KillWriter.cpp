@@ -1,4 +1,5 @@
-// Test helper: writes ever-increasing saved values, one Commit() per frame, until it is killed.
+// Test helper: writes ever-increasing saved values, one Commit() per frame (every fifth frame
+// waited for with Flush()), until it is killed.
 // Usage: spindrel_save_kill_writer <prefs file>
 #include <unistd.h>
 
@@ -13,7 +14,7 @@
 #include "tests/save/TestConfig.h"
 
 namespace {
-// Unbuffered, so every line the test reads was really said after its Commit() returned.
+// Unbuffered, so every line the test reads was really said after its Commit() or Flush() returned.
 void Say(const std::string& line) {
   const std::string out = line + "\n";
   if (::write(STDOUT_FILENO, out.data(), out.size()) < 0) _exit(4);
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
     for (size_t j = 0; j < killwriter::Keys.size(); ++j)
       save::SavedValues::Write(killwriter::Keys[j], killwriter::Value(j, frame));
     save::SavedValues::Write(killwriter::FrameKey, frame);
-    prefs->Commit();  // the end of the frame
+    prefs->Commit();  // the end of the frame: handed to the writer thread
     Say(std::to_string(frame));
+    if (frame % 5 == 0 && prefs->Flush()) Say("written " + std::to_string(frame));
   }
 }

@@ -1,7 +1,9 @@
 #pragma once
 // What the kill-test writer writes, shared by the writer and the test that checks it.
 // Frame n writes Value(j, n) under Keys[j] and n under FrameKey, all in one Commit(), then
-// prints "n" on its own line. Before the loop it prints "ready".
+// prints "n" on its own line (handed to the writer thread, maybe not in the file yet). Every
+// fifth frame it then waits with Flush() and prints "written n" (in the file). Before the loop
+// it prints "ready".
 #include <array>
 #include <cstdint>
 #include <string_view>

@@ -169,9 +169,7 @@ TEST_F(TapTest, ButtonsWiredFromASceneFileCallByName) {
       {"name": "UI", "components": [{"type": "Canvas"}], "children": [
         {"name": "Say", "position": [0, 300, 0], "components": [
           {"type": "LayoutBox", "size": [300, 120]},
-          {"type": "Button", "target": "Manager", "component": "Counter", "operation": "Say", "argText": "hi"}]},
-        {"name": "Broken", "active": false, "components": [
-          {"type": "Button", "target": "Manager", "operation": "NoSuchOp"}]}
+          {"type": "Button", "target": "Manager", "component": "Counter", "operation": "Say", "argText": "hi"}]}
       ]}
     ]})";
   eng::LoadError error;
@@ -193,14 +191,51 @@ TEST_F(TapTest, ButtonsWiredFromASceneFileCallByName) {
   eng::Input::FeedPointerUp(r.Center());
   eng::Ui::Update(menu);
   EXPECT_EQ(menu.Find("Manager")->GetComponent<Counter>()->said, "hi");
-
-  // The broken button is inactive, but the check still finds it and says where it is.
   std::vector<std::string> errors;
-  EXPECT_FALSE(eng::Ui::CheckScene(menu, errors));
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("UI/Broken"), std::string::npos) << errors[0];
-  EXPECT_NE(errors[0].find("NoSuchOp"), std::string::npos) << errors[0];
+  EXPECT_TRUE(eng::Ui::CheckScene(menu, errors)) << errors.front();
   eng::Scene::SetCurrent(&scene);
+}
+
+// A miswired button in a scene file is refused at load with the file, line:column, the JSON
+// pointer of the field at fault (the line:column of its value, or of the component when the
+// field is missing) and the reason, inactive or inside a template alike.
+TEST_F(TapTest, AMiswiredButtonInASceneFileIsRefusedAtLoadWithItsPlace) {
+  struct Case {
+    const char* button;  // the Button component's keys after "type"
+    const char* place;   // line:column (pointer) the message must name
+    const char* reason;
+  };
+  const Case cases[] = {
+      {R"("operation": "Add")", "4:7 (/objects/1/components/0/target)", "Button.target: no target object"},
+      {R"("target": "Manager", "operation": "NoSuchOp")", "4:60 (/objects/1/components/0/operation)",
+       "target Manager has no component with the operation \"NoSuchOp\""},
+      {R"("target": "Manager", "component": "Canvas", "operation": "Add")",
+       "4:83 (/objects/1/components/0/operation)", "target Manager has no Canvas component with the operation \"Add\""},
+      {R"("target": "Manager", "component": "Nope", "operation": "Add")", "4:60 (/objects/1/components/0/component)",
+       "unknown component type \"Nope\""},
+      {R"("target": "Manager", "operation": "")", "4:60 (/objects/1/components/0/operation)", "no operation named"},
+      {R"("target": "Gone", "operation": "Add")", "4:36 (/objects/1/components/0/target)", "no object at path 'Gone'"},
+      {R"("target": "@Proto", "operation": "Add")", "4:59 (/objects/1/components/0/operation)",
+       "target @Proto has no component"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(R"({"name": "Menu", "templates": [{"name": "Proto"}],
+  "objects": [{"name": "Manager", "components": [{"type": "Counter"}]},
+    {"name": "Broken", "active": false, "components": [
+      {"type": "Button", )") + c.button + "}]}]}";
+    eng::LoadError error;
+    EXPECT_FALSE(eng::CompileScene(text, "Menu.json", error)) << c.button;
+    const std::string message = error.Message();
+    EXPECT_EQ(message.rfind(std::string("Menu.json:") + c.place + ": ", 0), 0u) << c.button << "\n" << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << c.button << "\n" << message;
+  }
+
+  // Inside a template, the path is the template's own.
+  const char* inTemplate = R"({"name": "Menu", "templates": [{"name": "Row", "children": [
+      {"name": "Tap", "components": [{"type": "Button", "target": ".", "operation": "Add"}]}]}]})";
+  eng::LoadError error;
+  EXPECT_FALSE(eng::CompileScene(inTemplate, "Menu.json", error));
+  EXPECT_NE(error.Message().find("(/templates/0/children/0/components/0/"), std::string::npos) << error.Message();
 }
 
 }  // namespace
