@@ -1,15 +1,17 @@
 // Every stage group can be played through at a human's pace: each template alone, from a ball
 // at rest and from a ball already on the move, at the lowest and the highest run speed, with taps
 // found by a depth-first search that adds a tap before each crash it meets, no sooner than 0.3 s
-// after the obstacle it answers came into view (FieldView) and at least 0.15 s after the last. Getting through means no
-// crash and the ball on the road the whole time: a ball past a fence has not got through, and
-// any play in which it gets there fails the test, whatever else the search finds.
+// after the obstacle it answers came into view (FieldView) and at least 0.15 s after the last.
+// Getting through means no crash and the ball on the road the whole time: a ball past a fence
+// has not got through, and any play in which it gets there fails the test, whatever else the
+// search finds. The first stage is also played as a new player meets it, after the tap guide.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,11 +49,36 @@ struct Outcome {
 // two taps are at least 0.15 s apart (frames of 1/60 s real time, whatever the time scale).
 constexpr int kReaction = 18;
 constexpr int kTapGap = 9;
+// On a first run the stages begin this long after the start, while the tap guide shows.
+constexpr double kGuideWait = 4.0;
+
+std::string FrameList(const std::vector<int>& taps) {
+  std::string list;
+  for (int f : taps) list += fmt::format(" {}", f);
+  return list.empty() ? " none" : list;
+}
+
+uint64_t IdOf(const eng::Object& o) { return (uint64_t(o.Id().index) << 32) | o.Id().generation; }
+
+// Calls fn(piece, collider) for each solid obstacle released onto the drum.
+template <typename Fn>
+void ForEachObstacle(const eng::Object& cylinder, Fn&& fn) {
+  const auto& boxes = cylinder.Children();
+  for (size_t b = 1; b < boxes.size(); ++b)
+    for (const eng::Object* piece : boxes[b]->Children()) {
+      if (piece->Layer() != layers::Coll && piece->Layer() != layers::BigColl) continue;
+      if (const auto* collider = piece->GetComponent<eng::Collider>()) fn(*piece, *collider);
+    }
+}
 
 class Runner {
  public:
   Runner(PlayHarness& h, int templ, float scale, int budget = 2500, std::function<void()> afterFrame = {})
       : h_(h), templ_(templ), scale_(scale), budget_(budget), afterFrame_(std::move(afterFrame)) {}
+
+  /// Plays as a new player's first run: no best score, so the tap guide shows and the stages
+  /// wait for it; level 0, so the run's own speed schedule sets the time scale from the start.
+  void AsNewPlayer() { newPlayer_ = true; }
 
   // One play of the template with taps in the given frames (counted from the run start). The
   // search ends each play as the game ends a run (Replay) and starts the next on the same scene;
@@ -89,6 +116,8 @@ class Runner {
     // extensions. The clock and the step count both begin at the launch.
     for (ColliderFence* fence : eng::Scene::Current()->FindAll<ColliderFence>()) eng::Invoke::CancelAll(*fence);
     gm.OK_TouchLock = false;
+    eng::Invoke::Cancel(gm, "TapGuideClose");
+    GameMnger::SetActive(gm.OBJ_TapGuide, false);
     const double step = eng::Physics::kFixedStep;
     double phase = std::fmod(eng::Time::GameTime() - double(eng::Physics::StepCount() - launchSteps_) * step, step);
     if (phase < 0.0) phase += step;
@@ -97,14 +126,20 @@ class Runner {
     eng::Object* t = template_.Get();
     if (endFrame_ == 0) {
       const TemplateTiming timing = TimingOf(*t, h_.Cylinder(), h_.Ball().GetObject());
-      const double end = gm.Num_NextBlockTime + timing.lastArrival + 0.4;  // the last piece is past the ball
+      const double lead = newPlayer_ ? kGuideWait : 0.0;
+      const double end = lead + gm.Num_NextBlockTime + timing.lastArrival + 0.4;  // the last piece is past the ball
       endFrame_ = static_cast<int>(std::ceil(end / (scale_ / 60.0))) + 2;
       firstWait_ = gm.Num_NextBlockTime;
     }
     gm.Num_NextBlockTime = firstWait_;  // carried over from the last play otherwise
     gm.OBJ_StageGroup = {eng::ObjectRef(t)};
-    gm.Num_BestScore = 1;     // no tap guide: the stages start at once
-    gm.Num_UserLevel = 69;    // a run speed no ceiling reaches: the time scale stays as set
+    if (newPlayer_) {
+      gm.Num_BestScore = 0;
+      gm.Num_UserLevel = 0;
+    } else {
+      gm.Num_BestScore = 1;   // no tap guide: the stages start at once
+      gm.Num_UserLevel = 69;  // a run speed no ceiling reaches: the time scale stays as set
+    }
     eng::Time::SetTimeScale(scale_);
     h_.Frame();
     gm.GameStart();
@@ -137,41 +172,30 @@ class Runner {
 
   // Notes the frame each obstacle on the drum last came into view.
   void Watch(const FieldView& view, int frame) {
-    const auto& boxes = h_.Cylinder().Children();
-    for (size_t b = 1; b < boxes.size(); ++b)
-      for (const eng::Object* piece : boxes[b]->Children()) {
-        if (piece->Layer() != layers::Coll && piece->Layer() != layers::BigColl) continue;
-        const auto* collider = piece->GetComponent<eng::Collider>();
-        if (!collider) continue;
-        const uint64_t id = (uint64_t(piece->Id().index) << 32) | piece->Id().generation;
-        if (!view.Sees(WorldCorners(*piece, *collider))) shown_.erase(id);
-        else shown_.emplace(id, frame);
-      }
+    ForEachObstacle(h_.Cylinder(), [&](const eng::Object& piece, const eng::Collider& collider) {
+      if (!view.Sees(WorldCorners(piece, collider))) shown_.erase(IdOf(piece));
+      else shown_.emplace(IdOf(piece), frame);
+    });
   }
   int ShownAt(const eng::Object* piece) const {
     if (!piece) return -1;
-    auto it = shown_.find((uint64_t(piece->Id().index) << 32) | piece->Id().generation);
+    auto it = shown_.find(IdOf(*piece));
     return it == shown_.end() ? -1 : it->second;
   }
   // The obstacle the ball has run into: the nearest to its surface.
   const eng::Object* HitObstacle(const eng::Object& ball) const {
     const eng::Object* best = nullptr;
     float bestGap = 1e9f;
-    const auto& boxes = h_.Cylinder().Children();
-    for (size_t b = 1; b < boxes.size(); ++b)
-      for (const eng::Object* piece : boxes[b]->Children()) {
-        if (piece->Layer() != layers::Coll && piece->Layer() != layers::BigColl) continue;
-        const auto* collider = piece->GetComponent<eng::Collider>();
-        if (!collider) continue;
-        const eng::Collider::ShapeDesc d = collider->Describe();
-        const glm::vec3 local = glm::vec3(piece->WorldToLocal() * glm::vec4(ball.Position(), 1.0f)) - d.center;
-        const glm::vec3 outside = glm::max(glm::abs(local) - d.size * 0.5f, glm::vec3(0.0f));
-        const float gap = glm::length(outside * glm::abs(piece->LossyScale()));
-        if (gap < bestGap) {
-          bestGap = gap;
-          best = piece;
-        }
+    ForEachObstacle(h_.Cylinder(), [&](const eng::Object& piece, const eng::Collider& collider) {
+      const eng::Collider::ShapeDesc d = collider.Describe();
+      const glm::vec3 local = glm::vec3(piece.WorldToLocal() * glm::vec4(ball.Position(), 1.0f)) - d.center;
+      const glm::vec3 outside = glm::max(glm::abs(local) - d.size * 0.5f, glm::vec3(0.0f));
+      const float gap = glm::length(outside * glm::abs(piece.LossyScale()));
+      if (gap < bestGap) {
+        bestGap = gap;
+        best = &piece;
       }
+    });
     return best;
   }
 
@@ -180,12 +204,9 @@ class Runner {
   bool Search(std::vector<int> taps, int parentCrash) {
     if (plays_ >= budget_) return false;
     const Outcome o = Play(taps, false);
-    if (std::getenv("FIELD_TRACE")) {
-      std::string list;
-      for (int f : taps) list += fmt::format(" {}", f);
-      std::printf("  play%s -> %s %d\n", list.c_str(), o.escaped ? "off the road" : o.crashed ? "crash" : "through",
+    if (std::getenv("FIELD_TRACE"))
+      std::printf("  play%s -> %s %d\n", FrameList(taps).c_str(), o.escaped ? "off the road" : o.crashed ? "crash" : "through",
                   o.crashFrame);
-    }
     if (o.escaped) return false;
     if (!o.crashed) {
       // What the search found must hold on a fresh launch too.
@@ -227,11 +248,24 @@ class Runner {
   float firstWait_ = 0.0f;
   eng::ObjectRef template_;
   long long launchSteps_ = 0;
+  bool newPlayer_ = false;
   int plays_ = 0;
   std::vector<int> found_;
   std::vector<std::vector<int>> escapes_;
   std::map<uint64_t, int> shown_;  // obstacle id -> frame it last came into view
 };
+
+// Searches from the given start and fails on a play that leaves the road or on no way through;
+// prints what it found. Returns the taps found (empty when none was needed or none found).
+std::optional<std::vector<int>> ExpectThrough(Runner& r, const std::vector<int>& start, const std::string& what) {
+  const bool ok = r.Search(start, -1);
+  for (const auto& taps : r.Escapes())
+    ADD_FAILURE() << fmt::format("{}: taps at frames{} put the ball off the road", what, FrameList(taps));
+  EXPECT_TRUE(ok) << fmt::format("{}: no tap sequence gets through ({} plays)", what, r.Plays());
+  if (!ok) return std::nullopt;
+  std::printf("%-52s taps at frames:%s (%d plays)\n", what.c_str(), FrameList(r.Found()).c_str(), r.Plays());
+  return r.Found();
+}
 
 class Passability : public ::testing::TestWithParam<int> {
  protected:
@@ -252,24 +286,45 @@ TEST_P(Passability, EveryTemplateHasATapSequence) {
   };
   // At rest in the middle; thrown at once (moving along +x); thrown twice (moving along -x).
   const std::vector<Start> starts = {{"at rest", {}}, {"moving right", {0}}, {"moving left", {0, 12}}};
-  for (float scale : {1.0f, 1.7f}) {
+  for (float scale : {1.0f, 1.7f})
     for (const Start& s : starts) {
       Runner r(h_, templ, scale);
-      const bool ok = r.Search(s.taps, -1);
-      for (const auto& taps : r.Escapes()) {
-        std::string list;
-        for (int f : taps) list += fmt::format(" {}", f);
-        ADD_FAILURE() << fmt::format("StageGroup{:02d}, ball {}, time scale {}: taps at frames{} put the ball off the road",
-                                     templ, s.name, scale, list);
-      }
-      EXPECT_TRUE(ok) << fmt::format("StageGroup{:02d}, ball {}, time scale {}: no tap sequence gets through ({} plays)",
-                                     templ, s.name, scale, r.Plays());
-      if (ok) {
-        std::string list;
-        for (int f : r.Found()) list += fmt::format(" {}", f);
-        std::printf("StageGroup%02d scale %.1f %-12s taps at frames:%s (%d plays)\n", templ, scale, s.name,
-                    list.c_str(), r.Plays());
-      }
+      ExpectThrough(r, s.taps, fmt::format("StageGroup{:02d}, ball {}, time scale {}", templ, s.name, scale));
+    }
+}
+
+// The first stage of a new player asks for what the tap guide teaches and nothing else: a ball
+// left at rest runs into it, and so does a ball thrown once (whenever) and left to bounce from
+// fence to fence, so it needs a tap and a turn; it holds no jump volume; a human's taps get it
+// through at either end of the speed range, and on the first run itself, where the stages wait
+// for the guide and the run sets its own speed.
+TEST(FirstStage, NeedsTheGuidesTapsAndAHumanGetsThrough) {
+  std::string error;
+  ASSERT_TRUE(PlayHarness::Boot(error)) << error;
+  PlayHarness h;
+  h.Launch();
+  for (const eng::Object* box : h.Templates().at(0)->Children())
+    for (const eng::Object* piece : box->Children())
+      EXPECT_NE(piece->Layer(), layers::JumpTrigger) << "the first stage asks for a hop: " << piece->Name();
+  struct Case {
+    const char* name;
+    float scale;
+    bool newPlayer;
+  };
+  const Case cases[] = {{"time scale 1", 1.0f, false}, {"time scale 1.7", 1.7f, false}, {"a new player's first run", 1.0f, true}};
+  for (const Case& c : cases) {
+    Runner r(h, 0, c.scale);
+    if (c.newPlayer) r.AsNewPlayer();
+    const auto found = ExpectThrough(r, {}, fmt::format("StageGroup00 from rest, {}", c.name));
+    if (found) {
+      EXPECT_FALSE(found->empty()) << c.name << ": a ball never thrown gets through the first stage";
+    }
+    // One throw in any frame of the first second (a whole crossing there and back, or more):
+    // the ball's bounce takes every phase, and none gets through.
+    for (int f = 0; f < 60; ++f) {
+      const Outcome o = r.Play({f}, false);
+      EXPECT_TRUE(o.crashed && !o.escaped) << c.name << ": a ball thrown once, in frame " << f
+                                           << ", gets through the first stage with no turn";
     }
   }
 }

@@ -379,11 +379,17 @@ def _designs():
     """The stage groups in play order, easiest first. Times are seconds at time scale 1; after
     a pad nothing comes for HOP_QUIET seconds but the wall the hop clears."""
     d = []
-    # 00: a lane on each side in turn; a ball that has not been thrown passes in the middle
-    # and picks up the two coins there. The field's scenarios rely on this layout: a block on
-    # the right first, a coin in the middle, then (first in the second box) a tower on the left.
-    d.append([block(0.0, 0.6, R), coin(0.0, -1.1), coin(0.8, 0.0), tower(1.6, -1.2), coin(1.6, 1.1),
-              block(3.2, 0.6, R), coin(3.2, -1.1), coin(4.0, 0.0), block(4.8, L, -0.6)])
+    # 00: the first stage, as the tap guide teaches it: taps that turn the ball, nothing else.
+    # Two coins come down the middle to a ball still at rest; then the left half of the road
+    # closes, and a ball never thrown runs into it (the first tap throws it right, clear of it).
+    # The tower on the right comes two of the ball's round trips later (fence to fence and back
+    # takes about 1.12 s of game time), so a ball thrown once and left alone, which passed the
+    # block at the right fence, is at the right fence again for the tower: getting through
+    # takes a turn. The last block comes half a round trip after that. The field's
+    # scenarios rely on this layout: two middle coins first, the first block on the left, then
+    # (first in the second box) a tower on the right.
+    d.append([coin(0.0, 0.0), coin(0.6, 0.0), block(1.2, L, 0.0), coin(1.2, 1.1), tower(3.45, 1.2),
+              coin(3.45, -1.1), block(5.1, L, -0.6), coin(5.1, 1.1)])
     # 01: half the road closed, side after side.
     d.append([block(0.0, L, 0.0), block(1.3, 0.0, R), coin(1.3, -1.2), block(2.6, L, 0.0),
               coin(2.6, 1.2), block(3.9, 0.0, R), block(5.2, L, 0.0)])
@@ -392,7 +398,7 @@ def _designs():
     d.append([coin(0.0, -1.0), coin(0.0, 1.0), pad(0.6), wall(1.05), air_coin(1.05, 0.0),
               block(0.6 + HOP_QUIET, L, -0.2), block(0.6 + HOP_QUIET + 1.3, 0.2, R)])
     # 03: big towers at the sides shrink as they come.
-    d.append([tower(0.0, 1.2), coin(0.0, -1.2), tower(1.4, -1.2), coin(1.4, 1.2), tower(2.8, 1.2),
+    d.append([tower(0.0, 1.2), coin(0.0, -1.2), tower(1.4, -1.2), coin(1.4, 1.2), tower(3.45, 1.2),
               block(4.0, L, -0.4), tower(5.0, -1.0)])
     # 04: a slalom of narrow lanes.
     d.append([block(0.0, L, -0.3), block(0.9, 0.3, R), block(1.8, L, -0.3), block(2.7, 0.3, R),
