@@ -22,7 +22,8 @@ struct FrontEndOptions {
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
-  /// Opens the window (or the off-screen target), the GL context and the audio device.
+  /// Opens the window (or the off-screen target) and the GL context; the audio device opens
+  /// once the first frame is drawn.
   /// False and error when drawing is impossible.
   virtual bool Init(const FrontEndOptions& options, std::string& error) = 0;
   /// Platform events into the input state; quit requests into Application.

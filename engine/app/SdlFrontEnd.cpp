@@ -111,7 +111,6 @@ class SdlFrontEnd : public FrontEnd {
     renderer_.AddPass([this](int w, int h) {
       if (scene_) Ui::Draw(*scene_, w, h);
     });
-    Audio::Init(offscreen_);
     window_->SetPauseCallback([](bool paused) {
       Audio::PauseAll(paused);
       log::Info("{}", paused ? "paused: the window lost focus" : "resumed: the window is back");
@@ -144,6 +143,12 @@ class SdlFrontEnd : public FrontEnd {
     const PixelRect vp = window_->Viewport();
     renderer_.Present(window_->DrawableSize(), {vp.x, vp.y, vp.width, vp.height});
     window_->SwapBuffers();
+    if (!drewOnce_) {
+      // The sound device opens once the first frame is up: probing the sound system takes a
+      // while and the first scene (the logo) plays nothing. A clip loaded before is decoded for
+      // the device on its first play.
+      Audio::Init(offscreen_);
+    }
     drewOnce_ = true;
   }
 

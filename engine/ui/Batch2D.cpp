@@ -195,10 +195,13 @@ unsigned Batch2D::SpriteTexture(const std::shared_ptr<Sprite>& sprite) {
   auto it = sprites_.find(sprite.get());
   if (it != sprites_.end() && !it->second.sprite.expired()) return it->second.texture;
   if (it != sprites_.end()) Release(it->second.texture);  // a new sprite at a freed address
+  const auto& px = sprite->Pixels();
+  if (px.empty()) return white_;  // the file went bad since it was loaded (logged)
   Flush();  // uploading rebinds the texture unit
-  const unsigned tex = Upload(sprite->Width(), sprite->Height(), sprite->Pixels().data(), sprite->Width() * 4);
+  const unsigned tex = Upload(sprite->Width(), sprite->Height(), px.data(), sprite->Width() * 4);
   glBindTexture(GL_TEXTURE_2D, texture_);
   sprites_[sprite.get()] = {sprite, tex};
+  sprite->DropPixels();  // the GPU has it; a file sprite is decoded again if it is needed again
   return tex;
 }
 
