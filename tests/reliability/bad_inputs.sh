@@ -67,24 +67,38 @@ run 2 "--data-dir: the data folder needs a name" --data-dir ''
 run 0 "" --lang ko-KR --screen 16384x1 --frames 3
 
 echo "== environment"
-# A window with no display: one line naming the cause, never an invisible run.
-windowed() {
+# plain STATUS MESSAGE ENV... -- ARGS...: the game started with ENV (env's own words) and ARGS must
+# exit with STATUS and print MESSAGE as its only line that is not a log line (none when MESSAGE
+# is empty): never an invisible run, never a cause said twice or buried in a library's noise.
+wrap=()
+plain() {
   local want="$1" msg="$2"; shift 2
+  local envs=()
+  while [ "$1" != "--" ]; do envs+=("$1"); shift; done
+  shift
   ran=$((ran + 1))
-  # SDL's D-Bus connection leaves an allocation inside libdbus that leak checks would report.
-  env "$@" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" timeout 60 "$exe" --data-dir "$work/data.$ran" --frames 30 \
-    > "$work/out" 2>&1
-  local got=$? lines
+  "${wrap[@]}" env "${envs[@]}" timeout 60 "$exe" --data-dir "$work/data.$ran" "$@" > "$work/out" 2>&1
+  local got=$? lines want_lines=1
+  [ -z "$msg" ] && want_lines=0
   lines=$(grep -v '^\[' "$work/out" | wc -l)
-  if [ "$got" != "$want" ] || ! grep -q -F -- "$msg" "$work/out" || [ "$lines" != 1 ]; then
-    echo "FAIL: $* -> status $got (want $want), $lines plain lines:"; sed 's/^/    /' "$work/out" | head -5
+  if [ "$got" != "$want" ] || ! grep -q -F -- "$msg" "$work/out" || [ "$lines" != "$want_lines" ]; then
+    echo "FAIL: ${envs[*]} $* -> status $got (want $want), $lines plain lines:"; sed 's/^/    /' "$work/out" | head -8
     failed=$((failed + 1))
   else
-    printf '%-44s %s  %s\n' "$*" "$got" "$(grep -v '^\[' "$work/out")"
+    printf '%-44s %s  %s\n' "${envs[*]} $*" "$got" "$(grep -v '^\[' "$work/out")"
   fi
 }
-windowed 2 "no display: DISPLAY and WAYLAND_DISPLAY are not set" -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER
-windowed 2 "no display: the display :97 cannot be reached" -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:97
+plain 2 "no display: DISPLAY and WAYLAND_DISPLAY are not set" -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -- --frames 30
+plain 2 "no display: the display :97 cannot be reached" -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:97 -- --frames 30
+# No font with Hangul: one line naming the cause and the fix.
+printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' > "$work/fonts.conf"
+plain 2 "no installed font covers Hangul" FONTCONFIG_FILE="$work/fonts.conf" -- --offscreen --frames 3
+# A window on a machine with no sound card (a device that cannot open): nothing from ALSA.
+if command -v xvfb-run > /dev/null; then
+  wrap=(xvfb-run -a -s "-screen 0 1280x1024x24")
+  plain 0 "" SDL_AUDIODRIVER=alsa AUDIODEV=hw:97 -- --frames 30
+  wrap=()
+fi
 
 echo "== scenario numbers"
 scenario 2 ":1:8: frames must be a whole number 0..10000000, got '1e999'" "frames 1e999"
@@ -114,6 +128,7 @@ asset 2 "nested deeper than 100 levels" scenes/Logo.json 't = t.replace("\"main\
 asset 2 "OBJ_SoundIMG: needs at least 4 elements, got 3" scenes/Play.json 'i = t.index("\"OBJ_SoundIMG\""); j = t.index("]", i); t = t[:t.rindex(",", i, j)] + t[j:]'
 asset 2 "Button.operation: target Main Camera has no component with the operation \"NoSuchOp\"" scenes/Play.json 't = t.replace("\"operation\": \"GameStart\"", "\"operation\": \"NoSuchOp\"", 1)'
 asset 2 "Button.target: no object at path 'Nowhere'" scenes/Play.json 'i = t.index("\"operation\": \"SkinMenuOpen\""); j = t.rindex("\"target\": ", 0, i); k = t.index(",", j); t = t[:j] + "\"target\": \"Nowhere\"" + t[k:]'
+asset 2 "GameMnger.OBJ_StageGroup: needs at least 1 elements, got 0" scenes/Play.json 'i = t.index("\"OBJ_StageGroup\": ["); j = t.index("]", i); t = t[:i] + "\"OBJ_StageGroup\": [" + t[j:]'
 asset 2 "BallControl.Sound: needs at least 4 elements, got 1" scenes/Play.json 'i = t.index("\"audio/sfx_0_coin.wav\""); j = t.index("]", i); t = t[:i] + "\"audio/sfx_0_coin.wav\"" + t[j:]'
 
 echo "$ran cases: $((ran - failed)) passed, $failed failed"

@@ -72,4 +72,25 @@ wait "${pids[1]}" 2>/dev/null
 game --data-dir "$work/ro" --scenario "$(scn after 'expect pref.coin == 650')" > "$work/after.out" 2>&1 ||
   fail "the coins read $(grep -o 'pref.coin = [-0-9]*' "$work/after.out") after the folder became writable"
 echo "read-only folder: $(grep -m1 -o 'cannot open .* for writing ([^)]*)' "$work/ro.out"); the 650 coins reached the file once it could be written"
+
+# --- What the game leaves in its data folder ---
+game --data-dir "$work/fresh/data" --frames 3 > /dev/null 2>&1 || fail "a run on a fresh folder failed"
+modes=$(cd "$work/fresh/data" && stat -c '%a %n' . prefs.sqlite spindrel.log spindrel.lock | tr '\n' ' ')
+[ "$modes" = "700 . 600 prefs.sqlite 600 spindrel.log 600 spindrel.lock " ] || fail "modes of a fresh data folder: $modes"
+echo "fresh data folder: $modes"
+# A log that is a link is not followed: the file it points at stays as it was.
+mkdir -p "$work/linked"
+echo "not the game's" > "$work/elsewhere.txt"
+ln -s "$work/elsewhere.txt" "$work/linked/spindrel.log"
+game --data-dir "$work/linked" --frames 3 > "$work/linked.out" 2>&1 || fail "a run with a linked log failed: $(cat "$work/linked.out")"
+[ "$(cat "$work/elsewhere.txt")" = "not the game's" ] || fail "the log followed its link"
+grep -q "spindrel.log is a symbolic link" "$work/linked.out" || fail "no word of the linked log: $(cat "$work/linked.out")"
+echo "linked log: $(grep -o 'log: .*' "$work/linked.out")"
+# A full log is rotated: the current file starts again, the older one is kept.
+mkdir -p "$work/full"
+head -c 1100000 /dev/zero | tr '\0' 'x' > "$work/full/spindrel.log"
+game --data-dir "$work/full" --frames 3 > /dev/null 2>&1 || fail "a run with a full log failed"
+[ "$(stat -c %s "$work/full/spindrel.log")" -lt 100000 ] && [ "$(stat -c %s "$work/full/spindrel.1.log")" -ge 1100000 ] ||
+  fail "the full log was not rotated: $(ls -l "$work/full")"
+echo "full log: rotated to spindrel.1.log ($(stat -c %s "$work/full/spindrel.1.log") bytes), spindrel.log $(stat -c %s "$work/full/spindrel.log") bytes"
 echo "ok"
