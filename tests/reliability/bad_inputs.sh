@@ -93,6 +93,8 @@ plain 2 "no display: the display :97 cannot be reached" -u WAYLAND_DISPLAY -u SD
 # No font with Hangul: one line naming the cause and the fix.
 printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' > "$work/fonts.conf"
 plain 2 "no installed font covers Hangul" FONTCONFIG_FILE="$work/fonts.conf" -- --offscreen --frames 3
+# No usable GL driver: the cause in one line, none of Mesa's own.
+plain 2 "cannot open a 720x1280 off-screen surface" LIBGL_DRIVERS_PATH="$work/no-drivers" -- --offscreen --frames 3
 # A window on a machine with no sound card (a device that cannot open): nothing from ALSA.
 if command -v xvfb-run > /dev/null; then
   wrap=(xvfb-run -a -s "-screen 0 1280x1024x24")

@@ -140,6 +140,10 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     // Without a Wayland display SDL's Wayland probe only prints its own complaint.
     if (!hasWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   }
+  // Mesa's EGL prints its own warnings (twice over when its driver is missing) before SDL
+  // reports the failure that the one line below names; a player who wants them can set the
+  // variable.
+  setenv("EGL_LOG_LEVEL", "fatal", 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (!options.offscreen && (hasDisplay || hasWayland))
       reason = std::string("no display: the display ") + (hasDisplay ? display : wayland) +
