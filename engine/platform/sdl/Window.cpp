@@ -8,7 +8,6 @@
 #include <thread>
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <stb/stb_image.h>
 
 #include "engine/input/Input.h"
@@ -105,19 +104,6 @@ void SetIcon(SDL_Window* window, const std::string& path) {
 }
 }  // namespace
 
-namespace {
-// SDL closes its D-Bus connection at SDL_Quit but leaves libdbus's own globals to the program
-// (shutting libdbus down is only safe when nothing else uses it). On the way out after a
-// failed start nothing does: free them, so they are not left behind.
-void QuitSdlAndDBus() {
-  SDL_Quit();
-  if (void* lib = dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NOLOAD)) {
-    if (auto shutdown = reinterpret_cast<void (*)()>(dlsym(lib, "dbus_shutdown"))) shutdown();
-    dlclose(lib);
-  }
-}
-}  // namespace
-
 std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string* why) {
   std::string ignored;
   std::string& reason = why ? *why : ignored;
@@ -150,7 +136,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
                " cannot be reached (use --headless or --offscreen; SDL: " + SDL_GetError() + ")";
     else
       reason = std::string("no display: SDL video could not start (") + SDL_GetError() + ")";
-    QuitSdlAndDBus();  // SDL opened a D-Bus connection on the way
+    SDL_Quit();  // also lets go of the D-Bus connection SDL opened on the way
     return nullptr;
   }
   if (const char* driver = SDL_GetCurrentVideoDriver();
@@ -160,7 +146,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     else
       reason = std::string("no display: the display ") + (hasDisplay ? display : wayland) +
                " cannot be reached (use --headless or --offscreen)";
-    QuitSdlAndDBus();
+    SDL_Quit();
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
