@@ -9,7 +9,6 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Overlay.h"
 #include "engine/ui/UiLayout.h"
 
 namespace eng {
@@ -32,37 +31,21 @@ struct Candidate {
   glm::vec2 centre{0.0f};
 };
 
-// Controls that can take the focus now, in draw order.
+// Controls that can take the focus now, in draw order: the tap targets that are interactable
+// controls with an area, not covered at their centre by anything drawn later.
 std::vector<Candidate> Candidates(const Scene& scene) {
-  struct Target {
-    Button* button;
-    ui::Frame frame;
-  };
-  std::vector<Target> targets;
-  ui::Walk(scene, [&](Object& obj, const ui::Frame& frame) {
-    Button* button = nullptr;
-    bool blocks = false;
-    for (const auto& c : obj.Components()) {
-      if (!c->Enabled()) continue;
-      if (auto* b = dynamic_cast<Button*>(c.get())) button = b;
-      if (dynamic_cast<Overlay*>(c.get())) blocks = true;
-    }
-    if (button || blocks) targets.push_back({button, frame});
-  });
+  const std::vector<ui::Target> targets = ui::CollectTargets(scene);
   std::vector<Candidate> out;
-  for (size_t i = 0; i < targets.size(); ++i) {
-    Button* b = targets[i].button;
+  for (const ui::Target& t : targets) {
+    Button* b = t.button;
     if (!b || !b->interactable) continue;
-    const UiRect r = targets[i].frame.ScreenBounds();
+    const UiRect r = t.frame.ScreenBounds();
     if (r.w <= 0.0f || r.h <= 0.0f) continue;
     const glm::vec2 centre{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
-    // Covered when anything drawn later sits over the centre.
-    bool covered = false;
-    for (size_t j = i + 1; j < targets.size() && !covered; ++j) {
-      glm::vec2 local;
-      covered = targets[j].frame.FromScreen(centre, local) && targets[j].frame.rect.Contains(local);
-    }
-    if (!covered) out.push_back({b, r, centre});
+    // The topmost target at the centre comes later in draw order when something covers it.
+    const ui::Target* top = ui::TopmostAt(targets, centre);
+    if (top && top > &t) continue;
+    out.push_back({b, r, centre});
   }
   return out;
 }

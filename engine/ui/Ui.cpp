@@ -33,24 +33,11 @@ void Ui::SetScreenSize(int width, int height) { Canvas::SetScreenSize(width, hei
 
 // --- Taps ---
 
-namespace {
-
-struct TapState {
-  Ref<Button> pressed;  // the button the pointer went down on, until it comes up
-  bool taken = false;
-};
-TapState gTap;
-
-/// Something that takes taps: a button, or an overlay that only swallows them.
-struct Target {
-  Button* button = nullptr;
-  ui::Frame frame;
-  bool hidesTap = true;  ///< the play field does not see a tap it takes
-};
+namespace ui {
 
 std::vector<Target> CollectTargets(const Scene& scene) {
   std::vector<Target> targets;
-  ui::Walk(scene, [&](Object& obj, const ui::Frame& frame) {
+  Walk(scene, [&](Object& obj, const Frame& frame) {
     Button* button = nullptr;
     bool blocks = false, hides = false;
     for (const auto& c : obj.Components()) {
@@ -69,7 +56,6 @@ std::vector<Target> CollectTargets(const Scene& scene) {
   return targets;
 }
 
-/// The last target in draw order under the pixel: the one on top.
 const Target* TopmostAt(const std::vector<Target>& targets, glm::vec2 px) {
   for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
     glm::vec2 local;
@@ -77,6 +63,16 @@ const Target* TopmostAt(const std::vector<Target>& targets, glm::vec2 px) {
   }
   return nullptr;
 }
+
+}  // namespace ui
+
+namespace {
+
+struct TapState {
+  Ref<Button> pressed;  // the button the pointer went down on, until it comes up
+  bool taken = false;
+};
+TapState gTap;
 
 }  // namespace
 
@@ -86,8 +82,8 @@ void Ui::Update(Scene& scene) {
   Button* pressed = gTap.pressed.Get();
   if (!down && !pressed) return;  // the common frame: nothing to resolve, no walk
 
-  const std::vector<Target> targets = CollectTargets(scene);
-  const Target* top = TopmostAt(targets, Input::PointerPosition());
+  const std::vector<ui::Target> targets = ui::CollectTargets(scene);
+  const ui::Target* top = ui::TopmostAt(targets, Input::PointerPosition());
 
   if (down) {
     if (pressed) pressed->pressed_ = false;

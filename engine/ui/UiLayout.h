@@ -1,10 +1,11 @@
 #pragma once
-// Internal to engine/ui: the layout walk shared by taps, drawing and ScreenRect.
+// Internal to engine/ui: the layout walk shared by taps, focus, drawing and ScreenRect.
 //
 // Each UI object gets a frame: a 2D affine map from its own space (origin at its pivot,
 // reference units) to its canvas's space (origin at the screen's bottom-left, reference
 // units), and its rectangle in its own space. Canvas space times the canvas scale is pixels.
 #include <functional>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -12,6 +13,7 @@
 
 namespace eng {
 
+class Button;
 class Object;
 class Scene;
 class Canvas;
@@ -47,6 +49,18 @@ void Walk(const Scene& scene, const std::function<void(Object&, const Frame&)>& 
 
 /// The frame of any object below a canvas; false when there is none.
 bool FrameOf(const Object& object, Frame& out);
+
+/// Something shown that takes taps: a control, or an overlay that only swallows them.
+struct Target {
+  Button* button = nullptr;  ///< the object's first enabled control; nullptr for an overlay
+  Frame frame;
+  bool hidesTap = true;  ///< the play field does not see a tap it takes
+};
+
+/// Every target of the scene in draw order (the walk's order).
+std::vector<Target> CollectTargets(const Scene& scene);
+/// The last target in draw order under the pixel: the one on top; nullptr over none.
+const Target* TopmostAt(const std::vector<Target>& targets, glm::vec2 px);
 
 }  // namespace ui
 }  // namespace eng
