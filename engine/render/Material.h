@@ -25,6 +25,11 @@ namespace eng {
 
 class Texture;
 
+/// The default sky's gradient (engine/render/Sky.h): at and below the horizon, and straight
+/// up. A sky material without "_Color1" is drawn with the first.
+inline constexpr glm::vec4 kDefaultSkyLow{0.75f, 0.85f, 0.95f, 1.0f};
+inline constexpr glm::vec4 kDefaultSkyHigh{0.30f, 0.52f, 0.85f, 1.0f};
+
 class Material {
  public:
   /// Base colour, multiplied with the texture (white).
@@ -54,7 +59,7 @@ class Material {
   /// SetColor and SetFloat (and so with the file): nothing is looked up by name per draw.
   struct DrawnProperties {
     float specular = 0.0f;  ///< "_Specular": highlight of a lit surface (0: none)
-    glm::vec4 color1{0.75f, 0.85f, 0.95f, 1.0f};  ///< "_Color1" (sky: at and below the horizon)
+    glm::vec4 color1 = kDefaultSkyLow;  ///< "_Color1" (sky: at and below the horizon)
     std::optional<glm::vec4> color2;  ///< "_Color2" (sky: straight up; _Color1 when unset)
     float exponent = 1.0f;   ///< "_Exponent" (sky)
     float intensity = 1.0f;  ///< "_Intensity" (sky)

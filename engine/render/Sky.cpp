@@ -6,8 +6,8 @@ std::shared_ptr<Material> MakeDefault() {
   auto m = std::make_shared<Material>();
   m->name = "default sky";
   m->lit = false;
-  m->SetColor("_Color1", {0.75f, 0.85f, 0.95f, 1.0f});
-  m->SetColor("_Color2", {0.30f, 0.52f, 0.85f, 1.0f});
+  m->SetColor("_Color1", kDefaultSkyLow);
+  m->SetColor("_Color2", kDefaultSkyHigh);
   m->SetFloat("_Exponent", 1.0f);
   m->SetFloat("_Intensity", 1.0f);
   return m;
