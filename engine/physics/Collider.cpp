@@ -31,6 +31,13 @@ Rigidbody* Collider::AttachedRigidbody() const { return state_->host; }
 
 void Collider::ShapeChanged() { physics::World::Get().ShapeChanged(*this); }
 
+Collider::ShapeDesc Collider::Shape(ShapeDesc::Kind kind) const {
+  ShapeDesc d;
+  d.kind = kind;
+  d.center = center_;
+  return d;
+}
+
 void Collider::OnEnable() { physics::World::Get().Enable(*this); }
 void Collider::OnDisable() { physics::World::Get().Disable(*this); }
 void Collider::OnDestroy() { physics::World::Get().Disable(*this); }
@@ -61,10 +68,8 @@ void SphereCollider::Reflect(TypeBuilder<SphereCollider>& b) {
   CenterField(b);
 }
 Collider::ShapeDesc SphereCollider::Describe() const {
-  ShapeDesc d;
-  d.kind = ShapeDesc::Kind::Sphere;
+  ShapeDesc d = Shape(ShapeDesc::Kind::Sphere);
   d.radius = radius_;
-  d.center = center_;
   return d;
 }
 
@@ -75,20 +80,16 @@ void BoxCollider::Reflect(TypeBuilder<BoxCollider>& b) {
   CenterField(b);
 }
 Collider::ShapeDesc BoxCollider::Describe() const {
-  ShapeDesc d;
-  d.kind = ShapeDesc::Kind::Box;
+  ShapeDesc d = Shape(ShapeDesc::Kind::Box);
   d.size = size_;
-  d.center = center_;
   return d;
 }
 
 Collider::ShapeDesc RoundCollider::DescribeAs(ShapeDesc::Kind kind) const {
-  ShapeDesc d;
-  d.kind = kind;
+  ShapeDesc d = Shape(kind);
   d.radius = radius_;
   d.height = height_;
   d.direction = direction_;
-  d.center = center_;
   return d;
 }
 

@@ -54,14 +54,21 @@ class Collider : public Component {
   };
   virtual ShapeDesc Describe() const = 0;
 
+  /// "center" of every shape, object space; default (0, 0, 0).
+  const glm::vec3& Center() const { return center_; }
+  void SetCenter(const glm::vec3& c) { center_ = c; ShapeChanged(); }
+
  protected:
   Collider();
   /// Call when a shape field changes: the world rebuilds the shape.
   void ShapeChanged();
+  /// The shape's kind and center; the rest is the shape's own.
+  ShapeDesc Shape(ShapeDesc::Kind kind) const;
 
  private:
   friend class physics::World;
   bool isTrigger_ = false;
+  glm::vec3 center_{0.0f};
   std::unique_ptr<physics::ColliderState> state_;
 };
 
@@ -72,13 +79,9 @@ class SphereCollider : public Collider {
   ShapeDesc Describe() const override;
   float Radius() const { return radius_; }
   void SetRadius(float r) { radius_ = r; ShapeChanged(); }
-  /// "center", object space; default (0, 0, 0).
-  const glm::vec3& Center() const { return center_; }
-  void SetCenter(const glm::vec3& c) { center_ = c; ShapeChanged(); }
 
  private:
   float radius_ = 0.5f;
-  glm::vec3 center_{0.0f};
 };
 
 /// A box; "size" is the full edge lengths, default (1, 1, 1).
@@ -88,13 +91,9 @@ class BoxCollider : public Collider {
   ShapeDesc Describe() const override;
   const glm::vec3& Size() const { return size_; }
   void SetSize(const glm::vec3& s) { size_ = s; ShapeChanged(); }
-  /// "center", object space; default (0, 0, 0).
-  const glm::vec3& Center() const { return center_; }
-  void SetCenter(const glm::vec3& c) { center_ = c; ShapeChanged(); }
 
  private:
   glm::vec3 size_{1.0f};
-  glm::vec3 center_{0.0f};
 };
 
 /// What a capsule and a cylinder share: an axis "direction" (0 = x, 1 = y default, 2 = z),
@@ -107,8 +106,6 @@ class RoundCollider : public Collider {
   void SetHeight(float h) { height_ = h; ShapeChanged(); }
   int Direction() const { return direction_; }
   void SetDirection(int axis) { direction_ = axis; ShapeChanged(); }
-  const glm::vec3& Center() const { return center_; }
-  void SetCenter(const glm::vec3& c) { center_ = c; ShapeChanged(); }
 
  protected:
   ShapeDesc DescribeAs(ShapeDesc::Kind kind) const;
@@ -117,7 +114,6 @@ class RoundCollider : public Collider {
   float radius_ = 0.5f;
   float height_ = 2.0f;
   int direction_ = 1;
-  glm::vec3 center_{0.0f};
 };
 
 /// A capsule (height at least twice the radius).

@@ -459,8 +459,9 @@ void World::FixedStep() {
   // 2. Forces added since the last step act over exactly this one.
   ApplyForces();
   for (Rigidbody* r : bodies_) r->state_->stepFrom = r->state_->body->getWorldTransform();
-  // 3. One Bullet step of exactly the fixed length (no sub-steps, no interpolation).
-  world_.stepSimulation(Physics::kFixedStep, 0);
+  // 3. One Bullet step of exactly the fixed length (no sub-steps, no interpolation). An empty
+  //    world has nothing to step, and Bullet's solver set-up would be most of a bare frame.
+  if (world_.getNumCollisionObjects() > 0) world_.stepSimulation(Physics::kFixedStep, 0);
   ++steps_;
   // 4. Dynamic bodies tell their objects where they went.
   WriteBack();
