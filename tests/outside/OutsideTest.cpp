@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/app/Frame.h"
 #include "engine/input/Input.h"
 #include "engine/outside/Local.h"
 #include "engine/outside/Outside.h"
@@ -56,11 +57,22 @@ class OutsideTest : public ::testing::Test {
     Close();
     Launch();
   }
-  // One main-loop frame of `seconds` real time.
-  void Frame(float seconds = 1.0f / 60.0f) {
-    Input::BeginFrame();
-    Time::BeginFrame(seconds);
-    Update();
+  // One frame of the game's frame function, `seconds` of real time long, the back key going
+  // down in it when backKey is set. No scene: the services deliver in phase 4 as in the game.
+  struct Feed : FrameFeed {
+    float seconds = 1.0f / 60.0f;
+    bool backKey = false;
+    bool FeedInput() override {
+      if (backKey) Input::FeedBackKey();
+      return true;
+    }
+    std::optional<float> RealSeconds() override { return seconds; }
+  };
+  void Frame(float seconds = 1.0f / 60.0f, bool backKey = false) {
+    Feed feed;
+    feed.seconds = seconds;
+    feed.backKey = backKey;
+    RunFrame(feed);
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();
@@ -294,9 +306,7 @@ TEST_F(OutsideTest, RewardedVideoHoldsTheClockAndAudioAndReportsHowItWent) {
     if (c.closeEarly) {
       Frames(60);
       ASSERT_TRUE(local->Closable());
-      Input::FeedBackKey();  // the back key closes it now
-      Time::BeginFrame(1.0f / 60.0f);
-      Update();
+      Frame(1.0f / 60.0f, true);  // the back key closes it now
     }
     for (int i = 0; i < 240 && results == 0; ++i) Frame();
     EXPECT_EQ(results, 1);
