@@ -65,11 +65,14 @@ def main_menu():
     title = ui("TitleText", anchor=(0.5, 0.5), size=(680, 260), pos=(0, 400), active=False, children=[
         ui("Title", anchor=(0.5, 0.5), size=(680, 160), components=[text("Spindrel", 118, WHITE, bold=True)]),
     ])
-    start = ui("StartBtn", anchor=(0.5, 0), size=(420, 130), pos=(0, 330), pivot=(0.5, 0),
+    # The ball rests at about 210-265 from the foot of a 9:16 screen (260-330 on a 19.5:9 one,
+    # where the start control comes 72 lower): PLAY stands above it and the round buttons below
+    # it, so the player sees the ball on the road.
+    start = ui("StartBtn", anchor=(0.5, 0), size=(420, 130), pos=(0, 420), pivot=(0.5, 0),
                components=[image(ACCENT, "textures/ui_pill.png"), button(GM, "GameStart")], children=[
         ui("Icon", size=(84, 84), components=[image(DARK, "textures/icon_play.png")]),
     ])
-    row = ui("Buttons", anchor=(0.5, 0), size=(680, 130), pos=(0, 150), pivot=(0.5, 0), children=[
+    row = ui("Buttons", anchor=(0.5, 0), size=(680, 130), pos=(0, 58), pivot=(0.5, 0), children=[
         round_button("SkinBtn", "SkinMenuOpen", "textures/icon_skins.png", (0.5, 0.5), (-280, 0), size=100),
         round_button("TrackBtn", "TrackMenuOpen", "textures/icon_tracks.png", (0.5, 0.5), (-168, 0), size=100),
         *service_buttons(),
@@ -347,7 +350,7 @@ def service_buttons():
 
 def result_text():
     # The sign-in line: small, at the foot of the main menu, empty until there is news.
-    return ui("ResultText", anchor=(0.5, 0), size=(680, 44), pos=(0, 84), pivot=(0.5, 0),
+    return ui("ResultText", anchor=(0.5, 0), size=(680, 58), pos=(0, 4), pivot=(0.5, 0),
               components=[text("", 22, "#1B2A49B0")])
 
 
