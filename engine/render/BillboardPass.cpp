@@ -112,10 +112,9 @@ void BillboardPass::Flush(uint32_t tex, bool additive, FrameStats& stats) {
   verts_.clear();
 }
 
-void BillboardPass::WarmUp() {
+void BillboardPass::Bind(const glm::mat4& viewProj) {
   glUseProgram(program_.id);
-  const glm::mat4 none(0.0f);  // every corner at one point: nothing is drawn
-  glUniformMatrix4fv(program_.viewProj, 1, GL_FALSE, glm::value_ptr(none));
+  glUniformMatrix4fv(program_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
   glUniform1i(program_.tex, 0);
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_DEPTH_TEST);
@@ -123,6 +122,10 @@ void BillboardPass::WarmUp() {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBindVertexArray(vao_);
+}
+
+void BillboardPass::WarmUp() {
+  Bind(glm::mat4(0.0f));  // every corner at one point: nothing is drawn
   FrameStats ignored;
   for (const uint32_t tex : {whiteTex_, dotTex_})
     for (const bool additive : {false, true}) {
@@ -148,15 +151,7 @@ void BillboardPass::Draw(const Scene& scene, const Camera& cam, const glm::mat4&
   if (items_.empty()) return;
   std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.distance2 > b.distance2; });
 
-  glUseProgram(program_.id);
-  glUniformMatrix4fv(program_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniform1i(program_.tex, 0);
-  glActiveTexture(GL_TEXTURE0);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBindVertexArray(vao_);
+  Bind(viewProj);
 
   GLuint batchTex = 0;
   bool batchAdditive = false;

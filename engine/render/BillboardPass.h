@@ -43,6 +43,8 @@ class BillboardPass {
     const ParticleEffect* effect;
   };
 
+  /// Binds the program, its vertex array and the blended, depth-tested state.
+  void Bind(const glm::mat4& viewProj);
   void Quad(const glm::vec3& centre, const glm::vec3& right, const glm::vec3& up, const glm::vec4& color);
   void Flush(uint32_t texture, bool additive, FrameStats& stats);
 

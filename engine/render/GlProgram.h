@@ -6,6 +6,12 @@
 
 namespace eng {
 
+/// A program of a vertex colour times a texture, positions through one matrix: sprites,
+/// particles and the UI. Attributes: 0 position (xyz, or xy with z 0), 1 texture coordinates,
+/// 2 colour; uniforms uViewProj and uTex (texture unit).
+extern const char* const kColorTextureVertexShader;
+extern const char* const kColorTextureFragmentShader;
+
 /// Compiles both stages and links them; the GL program id, or 0 with error saying which stage of
 /// program `name` failed and the driver's log.
 unsigned BuildGlProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string_view name,

@@ -28,6 +28,7 @@ void MeshPass::Shutdown() {
   if (warmTex_) glDeleteTextures(1, &warmTex_);
   warmVao_ = warmTex_ = 0;
   transparent_.clear();
+  opaque_.clear();
 }
 
 void MeshPass::WarmUp() {
@@ -55,6 +56,18 @@ void MeshPass::WarmUp() {
   }
   glBindVertexArray(0);
   programs_.Forget();
+}
+
+float MeshPass::NearestDistance2(MeshRenderer& r, const glm::vec3& camPos) {
+  // The squared distance from the camera to the nearest point of the mesh's world box.
+  const Mesh& mesh = r.GetMesh();
+  const glm::mat4 m = r.GetObject().LocalToWorld();
+  const glm::vec3 centre = glm::vec3(m * glm::vec4((mesh.boundsMin + mesh.boundsMax) * 0.5f, 1.0f));
+  const glm::vec3 half = (mesh.boundsMax - mesh.boundsMin) * 0.5f;
+  const glm::vec3 extent = glm::abs(glm::vec3(m[0])) * half.x + glm::abs(glm::vec3(m[1])) * half.y +
+                           glm::abs(glm::vec3(m[2])) * half.z;
+  const glm::vec3 outside = glm::max(glm::abs(camPos - centre) - extent, glm::vec3(0.0f));
+  return glm::dot(outside, outside);
 }
 
 void MeshPass::DrawMesh(MeshRenderer& r, const Material& mat, const glm::mat4& viewProj, FrameStats& stats) {
@@ -101,6 +114,7 @@ void MeshPass::DrawOpaque(const Scene& scene, const Camera& cam, const glm::mat4
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
+  opaque_.clear();
   LiveList<MeshRenderer>::ForScene(scene, [&](MeshRenderer& r) {
     const Material* m = r.DrawnMaterial();
     if (!m) m = &kDefault;
@@ -109,8 +123,14 @@ void MeshPass::DrawOpaque(const Scene& scene, const Camera& cam, const glm::mat4
       transparent_.push_back({&r, m, glm::dot(d, d)});
       return;
     }
-    DrawMesh(r, *m, viewProj, stats);
+    opaque_.push_back({&r, m, NearestDistance2(r, camPos)});
   });
+  // Nearest first: a pixel that something nearer already covers fails the depth test before
+  // its shading (the kerbs before the drum under them, the ball and the boxes before the road).
+  std::stable_sort(opaque_.begin(), opaque_.end(),
+                   [](const Item& a, const Item& b) { return a.distance2 < b.distance2; });
+  for (const Item& it : opaque_) DrawMesh(*it.renderer, *it.material, viewProj, stats);
+  opaque_.clear();
 }
 
 void MeshPass::DrawTransparent(const glm::mat4& viewProj, FrameStats& stats) {

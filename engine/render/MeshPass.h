@@ -1,9 +1,10 @@
 #pragma once
-// Private to engine/render: the scene's meshes. Rules: opaque surfaces first, in the order
-// their renderers came on, depth tested and written, back faces culled; transparent ones are
-// kept and drawn after the sky, farthest first, blended, without writing depth. A material's
-// variant follows what it needs (a texture, a highlight), read from typed fields. The list of
-// transparent surfaces keeps its storage between frames.
+// Private to engine/render: the scene's meshes. Rules: opaque surfaces first, nearest first (by
+// the nearest point of their world box, so hidden pixels fail the depth test before they are
+// shaded), depth tested and written, back faces culled; transparent ones are kept and drawn
+// after the sky, farthest first, blended, without writing depth. A material's variant follows
+// what it needs (a texture, a highlight), read from typed fields. The lists of surfaces keep
+// their storage between frames.
 #include <cstdint>
 #include <vector>
 
@@ -38,11 +39,12 @@ class MeshPass {
     const Material* material;
     float distance2;
   };
+  static float NearestDistance2(MeshRenderer& renderer, const glm::vec3& cameraPos);
   void DrawMesh(MeshRenderer& renderer, const Material& material, const glm::mat4& viewProj, FrameStats& stats);
 
   MeshPrograms programs_;
   uint32_t warmVao_ = 0, warmTex_ = 0;
-  std::vector<Item> transparent_;
+  std::vector<Item> opaque_, transparent_;
 };
 
 }  // namespace eng::render_detail

@@ -121,29 +121,6 @@ out vec4 oColor;
 void main() { oColor = vec4(uColor1 * uIntensity, 1.0); }
 )";
 
-const char* kBillboardVs = R"(#version 300 es
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uViewProj;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-  vUv = aUv;
-  vColor = aColor;
-  gl_Position = uViewProj * vec4(aPos, 1.0);
-}
-)";
-
-const char* kBillboardFs = R"(#version 300 es
-precision mediump float;
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTex;
-out vec4 oColor;
-void main() { oColor = vColor * texture(uTex, vUv); }
-)";
-
 GLuint LinkProgram(const char* vs, const char* fs, const char* name, const std::string& defines = {}) {
   // A body without its own #version line gets one, then the variant's defines.
   const auto source = [&](const char* body) {
@@ -260,7 +237,7 @@ bool FlatSkyProgram::Init() {
 void FlatSkyProgram::Shutdown() { DeleteProgram(id); }
 
 bool BillboardProgram::Init() {
-  id = LinkProgram(kBillboardVs, kBillboardFs, "billboard");
+  id = LinkProgram(kColorTextureVertexShader, kColorTextureFragmentShader, "billboard");
   if (!id) return false;
   viewProj = glGetUniformLocation(id, "uViewProj");
   tex = glGetUniformLocation(id, "uTex");

@@ -83,13 +83,18 @@ SkyPlan SkyPass::Plan(const Camera& cam, float aspect, int rows) {
   return p;
 }
 
-void SkyPass::WarmUp() {
+void SkyPass::Bind() const {
+  // At the far plane behind what is drawn, writing no depth, over the whole picture.
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glBindVertexArray(emptyVao_);
+}
+
+void SkyPass::WarmUp() {
+  Bind();
   for (const uint32_t program : {flat_.id, gradient_.id}) {
     glUseProgram(program);
     glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -97,12 +102,7 @@ void SkyPass::WarmUp() {
 }
 
 void SkyPass::Draw(const SkyPlan& p, int width, int rows, FrameStats& stats) {
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glBindVertexArray(emptyVao_);
+  Bind();
   glm::ivec2 gradient{0, rows};
   if (p.flat.y > p.flat.x) {
     glEnable(GL_SCISSOR_TEST);

@@ -40,6 +40,8 @@ class SkyPass {
   void WarmUp();
 
  private:
+  void Bind() const;
+
   SkyProgram gradient_;
   FlatSkyProgram flat_;
   uint32_t emptyVao_ = 0;  // the full-screen triangle needs no attributes

@@ -9,41 +9,13 @@
 
 namespace eng::ui {
 
-namespace {
-
-const char* kVertexShader = R"(#version 300 es
-layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform vec2 uScreen;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-  vUv = aUv;
-  vColor = aColor;
-  gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* kFragmentShader = R"(#version 300 es
-precision mediump float;
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTexture;
-out vec4 oColor;
-void main() {
-  oColor = texture(uTexture, vUv) * vColor;
-}
-)";
-
-}  // namespace
 
 bool Batch2D::Init(std::string& error) {
   if (program_) return true;
-  const GLuint p = BuildGlProgram(kVertexShader, kFragmentShader, "UI", error);
+  const GLuint p = BuildGlProgram(kColorTextureVertexShader, kColorTextureFragmentShader, "UI", error);
   if (!p) return false;
   program_ = p;
-  screenLoc_ = glGetUniformLocation(p, "uScreen");
+  viewProjLoc_ = glGetUniformLocation(p, "uViewProj");
 
   GLint prevVao = 0, prevBuffer = 0;
   glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &prevVao);
@@ -117,7 +89,12 @@ void Batch2D::Begin(int targetWidth, int targetHeight, glm::vec2 screenSize) {
   glDisable(GL_STENCIL_TEST);
   glDepthMask(GL_FALSE);
   glUseProgram(program_);
-  glUniform2f(screenLoc_, screenSize.x, screenSize.y);
+  // Screen pixels onto -1..1.
+  glm::mat4 toClip(1.0f);
+  toClip[0][0] = 2.0f / screenSize.x;
+  toClip[1][1] = 2.0f / screenSize.y;
+  toClip[3][0] = toClip[3][1] = -1.0f;
+  glUniformMatrix4fv(viewProjLoc_, 1, GL_FALSE, &toClip[0][0]);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   texture_ = 0;

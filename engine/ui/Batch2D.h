@@ -55,7 +55,7 @@ class Batch2D {
   unsigned vao_ = 0;
   unsigned vbo_ = 0;
   unsigned white_ = 0;
-  int screenLoc_ = -1;
+  int viewProjLoc_ = -1;
   unsigned texture_ = 0;
   bool texelExact_ = false;
   bool pixelsMatch_ = true;
