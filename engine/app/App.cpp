@@ -53,8 +53,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr float kHeadlessFrame = 1.0f / 60.0f;
-
 struct Options {
   bool headless = false;
   bool offscreen = false;

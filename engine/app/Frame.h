@@ -13,6 +13,10 @@ namespace eng {
 class Prefs;
 class Scene;
 
+/// Headless, off-screen and scenario runs, and the tests, run fixed frames of 1/60 s.
+inline constexpr int kHeadlessFramesPerSecond = 60;
+inline constexpr float kHeadlessFrame = 1.0f / kHeadlessFramesPerSecond;
+
 /// What one frame is given by whoever runs it. Every member has a headless default: no input,
 /// 1/60 s of real time, nothing drawn, nothing saved.
 class FrameFeed {
@@ -23,7 +27,7 @@ class FrameFeed {
   virtual bool FeedInput() { return true; }
   /// Phase 2: real seconds this frame lasted, unclamped (the clock clamps them); may wait to
   /// pace the frame rate. nullopt: the game stands still this frame (window in the background).
-  virtual std::optional<float> RealSeconds() { return 1.0f / 60.0f; }
+  virtual std::optional<float> RealSeconds() { return kHeadlessFrame; }
   /// Phase 6, before deferred destroys take effect: a harness may look at what this frame
   /// made and is about to remove (the game looks at nothing here).
   virtual void BeforeEndOfFrame() {}

@@ -1,4 +1,5 @@
 #include "engine/app/FrontEnd.h"
+#include "engine/app/Frame.h"
 
 #include "engine/audio/Audio.h"
 #include "engine/platform/Application.h"
@@ -19,7 +20,7 @@ class NullFrontEnd : public FrontEnd {
     Ui::SetScreenSize(Screen::RenderWidth(), Screen::RenderHeight());  // the start-up may cap it
   }
   bool Paused() const override { return false; }
-  float PaceFrame(int) override { return 1.0f / 60.0f; }
+  float PaceFrame(int) override { return kHeadlessFrame; }
   void Draw(Scene&) override {}
   bool Screenshot(const std::string&) override { return false; }
   bool ScreenRect(const Object& object, glm::vec4& rect) override {

@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/app/Frame.h"
 #include "engine/core/Layer.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
@@ -32,7 +33,7 @@ namespace eng {
 
 namespace {
 
-constexpr int kFramesPerSecond = 60;  // headless frames are 1/60 s
+constexpr int kFramesPerSecond = kHeadlessFramesPerSecond;
 constexpr double kNear = 1e-4;       // tolerance of ~=
 
 const std::set<std::string> kOps = {"==", "!=", "<", "<=", ">", ">=", "~="};

@@ -43,7 +43,7 @@ namespace fieldtest {
 namespace {
 namespace fs = std::filesystem;
 constexpr int kWidth = 720, kHeight = 1280;
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kFrame = eng::kHeadlessFrame;
 
 struct Boot {
   bool done = false;

@@ -24,7 +24,7 @@ namespace {
 struct FingerFeed : eng::FrameFeed {
   std::optional<glm::vec2> pressAt;  // goes down in the next frame
   bool lift = false;                 // comes up in the next frame
-  float seconds = 1.0f / 60.0f;
+  float seconds = eng::kHeadlessFrame;
   bool FeedInput() override {
     if (pressAt) eng::Input::FeedPointerDown(*pressAt);
     if (lift) eng::Input::FeedPointerUp(eng::Input::PointerPosition());
@@ -122,13 +122,14 @@ TEST_F(TouchSteering, ForwardStepIsTheClampedFactorEveryFrameWhateverTheFrameTim
     float scale;    // time scale
     float perFrame;
   };
+  constexpr float kF = eng::kHeadlessFrame;
   const Case cases[] = {
-      {0.1f, 1.0f / 60.0f, 1.0f, 0.1f},
+      {0.1f, kF, 1.0f, 0.1f},
       {0.1f, 0.05f, 1.0f, 0.1f},  // a slow frame moves no further
-      {0.1f, 1.0f / 60.0f, 0.3f, 0.1f},  // nor does a slowed clock
-      {0.0f, 1.0f / 60.0f, 1.0f, 0.0f},
-      {2.5f, 1.0f / 60.0f, 1.0f, 1.0f},   // clamped to 1
-      {-0.5f, 1.0f / 60.0f, 1.0f, 0.0f},  // clamped to 0: never backwards
+      {0.1f, kF, 0.3f, 0.1f},     // nor does a slowed clock
+      {0.0f, kF, 1.0f, 0.0f},
+      {2.5f, kF, 1.0f, 1.0f},   // clamped to 1
+      {-0.5f, kF, 1.0f, 0.0f},  // clamped to 0: never backwards
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "speed " << c.speed << ", " << c.seconds << " s, scale " << c.scale);
