@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -140,8 +141,15 @@ void RegisterEngineTypes() {
   RegisterRenderComponents();
 }
 
-// Compiles every scene of the build (assets/scenes/build.json lists them, the first starts).
-bool CompileScenes(std::vector<std::string>& order, std::string& error) {
+// A scene of the build: its name and its file.
+struct SceneFile {
+  std::string name;
+  std::string file;
+};
+
+// The scenes of the build in order (assets/scenes/build.json lists them, the first starts), each
+// with its file found.
+bool ListScenes(std::vector<SceneFile>& out, std::string& error) {
   const std::string listFile = Assets::Resolve("scenes/build.json");
   if (listFile.empty()) {
     error = LoadError{"scenes/build.json", "", "not found under " + Assets::Root()}.Message();
@@ -169,32 +177,53 @@ bool CompileScenes(std::vector<std::string>& order, std::string& error) {
   };
   if (!list.is_object() || !list.contains("scenes") || !list["scenes"].is_array() || list["scenes"].empty())
     return fail("/scenes", "expected a non-empty array of scene names");
-  SceneManager::ClearPlans();
   for (size_t i = 0; i < list["scenes"].size(); ++i) {
     const auto& n = list["scenes"][i];
     if (!n.is_string()) return fail("/scenes/" + std::to_string(i), "expected a scene name");
     const std::string name = n.get<std::string>();
     const std::string file = Assets::Resolve("scenes/" + name + ".json");
     if (file.empty()) return fail("/scenes/" + std::to_string(i), "no file scenes/" + name + ".json");
-    LoadError sceneError;
-    auto plan = CompileSceneFile(file, sceneError);
-    if (!plan) {
-      error = sceneError.Message();
-      return false;
-    }
-    if (plan->name != name) {
-      LoadError named{file, "/name", "the scene is named '" + plan->name + "' but listed as '" + name + "'"};
-      std::ifstream in(file, std::ios::binary);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      LocateInText(ss.str(), named);
-      error = named.Message();
-      return false;
-    }
-    SceneManager::AddPlan(plan);
-    order.push_back(name);
+    out.push_back({name, file});
   }
   return true;
+}
+
+// Compiles one scene of the list. Touches nothing but the asset cache, so it may run on a
+// worker thread.
+std::shared_ptr<const ScenePlan> CompileListed(const SceneFile& scene, std::string& error) {
+  LoadError sceneError;
+  auto plan = CompileSceneFile(scene.file, sceneError);
+  if (!plan) {
+    error = sceneError.Message();
+    return nullptr;
+  }
+  if (plan->name != scene.name) {
+    LoadError named{scene.file, "/name", "the scene is named '" + plan->name + "' but listed as '" + scene.name + "'"};
+    std::ifstream in(scene.file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    LocateInText(ss.str(), named);
+    error = named.Message();
+    return nullptr;
+  }
+  return plan;
+}
+
+// The scenes after the first, compiled on a worker thread while the first one shows: the
+// plans in order, or the first scene's error that stopped it.
+struct LaterScenes {
+  std::vector<std::shared_ptr<const ScenePlan>> plans;
+  std::string error;
+};
+
+LaterScenes CompileLater(std::vector<SceneFile> scenes) {
+  LaterScenes out;
+  for (const SceneFile& s : scenes) {
+    auto plan = CompileListed(s, out.error);
+    if (!plan) break;
+    out.plans.push_back(std::move(plan));
+  }
+  return out;
 }
 
 class Runner {
@@ -202,13 +231,33 @@ class Runner {
   Runner(const Options& o, const GameHooks& h) : opt_(o), hooks_(h) {}
 
   int Run() {
-    if (!Boot()) return 2;
-    const int status = Loop();
+    const bool booted = Boot();
+    if (!booted) {
+      JoinLaterScenes();
+      return 2;
+    }
+    int status = Loop();
+    JoinLaterScenes();  // a run however short checks every scene of the build
+    if (fatal_) status = 2;
     Shutdown();
     return status;
   }
 
  private:
+  // Takes the worker's plans once it is done (wait: block until it is); a scene that did not
+  // compile stops the run as it would have at boot.
+  void JoinLaterScenes(bool wait = true) {
+    if (!later_.valid()) return;
+    if (!wait && later_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    LaterScenes done = later_.get();
+    SceneManager::SetAwaitPlans(nullptr);
+    for (auto& plan : done.plans) SceneManager::AddPlan(std::move(plan));
+    if (!done.error.empty()) {
+      log::FatalLine(done.error);
+      fatal_ = true;
+    }
+  }
+
   bool Boot() {
     std::error_code ec;
     const bool existed = fs::exists(opt_.dataDir, ec);
@@ -258,9 +307,22 @@ class Runner {
         return false;
       }
     }
-    if (!CompileScenes(sceneOrder_, error)) {
+    // Only the first scene is compiled before the first frame; the others (the play scene, with
+    // most of the assets) are compiled on a worker while it shows.
+    std::vector<SceneFile> scenes;
+    std::shared_ptr<const ScenePlan> first;
+    if (ListScenes(scenes, error)) first = CompileListed(scenes.front(), error);
+    if (!first) {
       log::FatalLine(error);
       return false;
+    }
+    SceneManager::ClearPlans();
+    SceneManager::AddPlan(first);
+    for (const SceneFile& s : scenes) sceneOrder_.push_back(s.name);
+    if (scenes.size() > 1) {
+      later_ = std::async(std::launch::async, CompileLater, std::vector<SceneFile>(scenes.begin() + 1, scenes.end()));
+      // A switch to a scene still being compiled waits for it.
+      SceneManager::SetAwaitPlans([this] { JoinLaterScenes(); });
     }
     if (!opt_.scenario.empty()) {
       auto s = Scenario::Load(opt_.scenario, error);
@@ -359,6 +421,12 @@ class Runner {
     long framesRun = 0;
 
     bool FeedInput() override {
+      r_.JoinLaterScenes(false);
+      // The sound device opens once the first frame is up and no loader works beside it.
+      if (r_.firstFrameLogged_ && !r_.audioStarted_ && !r_.later_.valid()) {
+        r_.audioStarted_ = true;
+        r_.frontEnd_->StartAudio();
+      }
       r_.frontEnd_->PollEvents();
       if (r_.fatal_) return false;
       if (r_.scenario_) {
@@ -436,6 +504,8 @@ class Runner {
   bool fixedFrames_ = false;
   bool fatal_ = false;  // a scene refused after it was built (miswired controls)
   bool firstFrameLogged_ = false;
+  bool audioStarted_ = false;
+  std::future<LaterScenes> later_;  ///< the scenes after the first, while they compile
   bool pauseTold_ = false;          // the components were last told the game is paused
   bool scenarioFocusLost_ = false;  // a scenario's "focus lost"
   std::chrono::steady_clock::time_point launched_ = std::chrono::steady_clock::now();

@@ -22,8 +22,8 @@ struct FrontEndOptions {
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
-  /// Opens the window (or the off-screen target) and the GL context; the audio device opens
-  /// once the first frame is drawn.
+  /// Opens the window (or the off-screen target) and the GL context (the audio device waits
+  /// for StartAudio).
   /// False and error when drawing is impossible.
   virtual bool Init(const FrontEndOptions& options, std::string& error) = 0;
   /// Platform events into the input state; quit requests into Application.
@@ -40,6 +40,8 @@ class FrontEnd {
   virtual bool ScreenRect(const Object& object, glm::vec4& rect) = 0;
   /// A scene was just loaded (fresh GPU state for it).
   virtual void SceneLoaded(Scene& scene) {}
+  /// Opens the audio device (or runs silent); called once, after the first frame is drawn.
+  virtual void StartAudio() {}
   /// Before a restart: stop every sound.
   virtual void StopAudio() {}
   virtual void Shutdown() {}

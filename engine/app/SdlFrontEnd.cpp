@@ -143,12 +143,6 @@ class SdlFrontEnd : public FrontEnd {
     const PixelRect vp = window_->Viewport();
     renderer_.Present(window_->DrawableSize(), {vp.x, vp.y, vp.width, vp.height});
     window_->SwapBuffers();
-    if (!drewOnce_) {
-      // The sound device opens once the first frame is up: probing the sound system takes a
-      // while and the first scene (the logo) plays nothing. A clip loaded before is decoded for
-      // the device on its first play.
-      Audio::Init(offscreen_);
-    }
     drewOnce_ = true;
   }
 
@@ -162,6 +156,9 @@ class SdlFrontEnd : public FrontEnd {
   }
 
   void SceneLoaded(Scene& scene) override { scene_ = &scene; }
+  // After the first frame: probing the sound system takes a while and the first scene (the logo)
+  // plays nothing. A clip loaded before is decoded for the device on its first play.
+  void StartAudio() override { Audio::Init(offscreen_); }
   void StopAudio() override { scene_ = nullptr; }
 
   void Shutdown() override {

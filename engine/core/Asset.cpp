@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace eng {
@@ -15,6 +16,9 @@ struct State {
   std::string root;
   std::unordered_map<std::type_index, Kind> kinds;
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache;
+  // Scenes are compiled on a worker while the first one shows, so loads may come from two
+  // threads; a loader may load other assets (a material its texture), hence recursive.
+  std::recursive_mutex lock;
 };
 State& S() {
   static State s;
@@ -43,6 +47,7 @@ void Assets::RegisterRaw(std::type_index type, std::string kindName, Loader load
 bool Assets::HasLoader(std::type_index type) { return S().kinds.count(type) != 0; }
 
 std::shared_ptr<void> Assets::LoadRaw(std::type_index type, const std::string& path, std::string& error) {
+  std::lock_guard<std::recursive_mutex> hold(S().lock);
   auto kind = S().kinds.find(type);
   if (kind == S().kinds.end()) {
     error = "no loader for this kind of asset (" + path + ")";
@@ -74,6 +79,9 @@ std::string Assets::Resolve(const std::string& path) {
   return {};
 }
 
-void Assets::Clear() { S().cache.clear(); }
+void Assets::Clear() {
+  std::lock_guard<std::recursive_mutex> hold(S().lock);
+  S().cache.clear();
+}
 
 }  // namespace eng

@@ -132,7 +132,11 @@ class SceneManager {
  public:
   /// Registers a compiled scene under its name (the loader does this at boot).
   static void AddPlan(std::shared_ptr<const ScenePlan> plan);
+  /// The plan by name; when none and plans are still being compiled (SetAwaitPlans), waits for
+  /// them first.
   static const ScenePlan* FindPlan(std::string_view name);
+  /// What FindPlan calls to wait for plans compiled on another thread (nullptr: none coming).
+  static void SetAwaitPlans(std::function<void()> await);
   /// Asks for the scene by name to replace the current one at the end of this frame.
   /// An unknown name is logged and ignored.
   static void LoadScene(const std::string& name);

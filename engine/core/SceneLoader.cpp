@@ -541,6 +541,7 @@ struct Manager {
   std::map<std::string, std::shared_ptr<const ScenePlan>, std::less<>> plans;
   std::unique_ptr<Scene> current;
   std::string pending;
+  std::function<void()> awaitPlans;  ///< waits for plans compiled elsewhere; empty when none come
 };
 Manager& M() {
   static Manager m;
@@ -551,8 +552,15 @@ Manager& M() {
 void SceneManager::AddPlan(std::shared_ptr<const ScenePlan> plan) { M().plans[plan->name] = std::move(plan); }
 const ScenePlan* SceneManager::FindPlan(std::string_view name) {
   auto it = M().plans.find(name);
+  if (it == M().plans.end() && M().awaitPlans) {
+    // Scenes may still be compiling elsewhere: wait for them, then look again.
+    const auto await = M().awaitPlans;
+    await();
+    it = M().plans.find(name);
+  }
   return it == M().plans.end() ? nullptr : it->second.get();
 }
+void SceneManager::SetAwaitPlans(std::function<void()> await) { M().awaitPlans = std::move(await); }
 void SceneManager::ClearPlans() { M().plans.clear(); }
 
 void SceneManager::LoadScene(const std::string& name) {
