@@ -201,13 +201,17 @@ TEST_F(DiskAudio, StreamedMusicIsHeardAndIsNotHeldInMemory) {
   EXPECT_GT(PeakOf(left, start), 3000) << "the menu music must be audible";
 }
 
-// Muted, a stream goes on decoding: unmuted after 2.5 s of a clip that changes pitch at 2 s, the
-// higher pitch is what is heard, not the clip's start again.
+// Muted, a stream goes on decoding: a looping clip that is 300 Hz for its first 2 s and 1200 Hz
+// after, unmuted 2.5 s in, sounds the pitch of where the stream has got to (counted from the
+// frames the device wrote, modulo the loop), not the clip's start again. (The disk driver mixes
+// far faster than real time, so a slow test thread may see it wrap.)
 TEST_F(DiskAudio, MutedStreamKeepsItsPlace) {
-  WriteOgg(dir_ / "two_pitches.ogg", 4.0, kRate,
+  constexpr double kLoop = 30.0;
+  WriteOgg(dir_ / "two_pitches.ogg", kLoop, kRate,
            [](double t) { return 0.5 * std::sin(2.0 * M_PI * (t < 2.0 ? 300.0 : 1200.0) * t); });
   src_.SetClipPath("two_pitches.ogg");
   ASSERT_TRUE(src_.Clip() && src_.Clip()->Streamed());
+  src_.SetLoop(true);
   src_.SetMute(true);
   const size_t start = WrittenFrames();
   src_.Play();
@@ -223,8 +227,16 @@ TEST_F(DiskAudio, MutedStreamKeepsItsPlace) {
   size_t first = unmuted;
   while (first < left.size() && std::abs(left[first]) < 1000) ++first;
   ASSERT_LT(first + kRate / 10, left.size()) << "nothing was heard after unmuting";
-  // 1200 Hz: about 240 sign changes in 0.1 s; the start's 300 Hz gives about 60.
-  EXPECT_GT(Crossings(left, first, kRate / 10), 180u) << "unmuting started the stream over";
+  // 1200 Hz: about 240 sign changes in 0.1 s; 300 Hz about 60. Near a change of pitch the
+  // driver's lag (a few thousand frames) leaves it open.
+  const double slack = 8192 + kRate / 10;
+  const double at = std::fmod(static_cast<double>(first - start), kLoop * kRate);
+  const bool high = Crossings(left, first, kRate / 10) > 150;
+  if (at > 2.0 * kRate + slack && at < kLoop * kRate - slack) {
+    EXPECT_TRUE(high) << "unmuting started the stream over";
+  } else if (at > slack && at < 2.0 * kRate - slack) {
+    EXPECT_FALSE(high) << "the stream is not where the device has got to";
+  }
 }
 
 // A streamed loop plays past its end; pausing everything holds it; a second streamed source
