@@ -10,7 +10,7 @@ packages=(
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgles2
   nlohmann-json3-dev libglm-dev libfmt-dev libspdlog-dev libcli11-dev
   libsqlite3-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-nanum fontconfig xvfb xauth imagemagick
+  fonts-nanum fontconfig xvfb xauth imagemagick xdotool
   appstream desktop-file-utils dpkg-dev binutils
 )
 

@@ -148,7 +148,9 @@ def continue_offer():
 
 
 def gameover_menu():
-    stack = ui("Stack", anchor=(0.5, 1), size=(600, 340), pos=(0, -200), pivot=(0.5, 1),
+    # Under the score's pill (96-208 from the top) with the NEW BEST badge clear of its figures,
+    # and right over the best-score card that the crash shows (214-364), which it covers.
+    stack = ui("Stack", anchor=(0.5, 1), size=(600, 340), pos=(0, -214), pivot=(0.5, 1),
                children=[results_card(), continue_offer()])
     # The home icon: the way back to the menu; in the accent colour when no offer is open.
     skip = pill("SkipBtn", None, "Replay", anchor=(0.5, 0), pos=(0, 70), size=(200, 90),
