@@ -41,6 +41,12 @@
 #include "engine/ui/Focus.h"
 #include "engine/ui/Ui.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "engine/platform/web/WebPage.h"
+#endif
+
 #ifndef SPINDREL_ASSET_ROOTS
 #define SPINDREL_ASSET_ROOTS "assets"
 #endif
@@ -115,6 +121,9 @@ CLI::Validator Check(std::function<std::string(const std::string&)> why, const c
 }
 
 std::string DefaultDataDir() {
+#ifdef __EMSCRIPTEN__
+  return web::kDataDir;  // kept in the browser's IndexedDB (the page mounts it)
+#endif
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "spindrel").string();
   if (const char* home = std::getenv("HOME"); home && *home)
     return (fs::path(home) / ".local" / "share" / "spindrel").string();
@@ -280,7 +289,12 @@ class Runner {
         std::fprintf(stderr, "spindrel: %s; running without the lock against a second copy\n", lockWhy.c_str());
         break;
     }
+#ifdef __EMSCRIPTEN__
+    // The browser's console is the log; a file would only grow in the browser's storage.
+    log::Init({});
+#else
     log::Init(fs::path(opt_.dataDir) / "spindrel.log");
+#endif
     log::Info("Spindrel {} starting (data folder {})", SPINDREL_VERSION, opt_.dataDir);
     Random::Seed(opt_.seedGiven ? opt_.seed : static_cast<uint64_t>(std::time(nullptr)));
     if (!opt_.lang.empty()) Application::OverrideLanguage(opt_.lang);
@@ -453,6 +467,9 @@ class Runner {
       r_.frontEnd_->Draw(scene);
       if (!r_.firstFrameLogged_ && !r_.opt_.headless) {
         r_.firstFrameLogged_ = true;
+#ifdef __EMSCRIPTEN__
+        web::FirstFrameDrawn();
+#endif
         const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - r_.launched_).count();
         log::Info("first frame drawn {:.1f} ms after launch", ms);
       }
@@ -466,16 +483,57 @@ class Runner {
   int Loop() {
     const ScenarioHost host = Host();
     GameFeed feed(*this, host);
-    while (true) {
-      const FrameResult result = RunFrame(feed);
-      if (result == FrameResult::Ended) break;
-      if (result == FrameResult::StoodStill) {
-        if (scenario_ && scenarioFocusLost_) scenario_->AfterFrame(host);  // a scenario's frames pass as time away
-        continue;
-      }
-      ++feed.framesRun;
-      if (scenario_) scenario_->AfterFrame(host);
+    while (Turn(feed, host)) {
     }
+    return Finish();
+  }
+
+  // One turn of the main loop; false once the run has ended.
+  bool Turn(GameFeed& feed, const ScenarioHost& host) {
+    const FrameResult result = RunFrame(feed);
+    if (result == FrameResult::Ended) return false;
+    if (result == FrameResult::StoodStill) {
+      if (scenario_ && scenarioFocusLost_) scenario_->AfterFrame(host);  // a scenario's frames pass as time away
+      return true;
+    }
+    ++feed.framesRun;
+    if (scenario_) scenario_->AfterFrame(host);
+    return true;
+  }
+
+#ifdef __EMSCRIPTEN__
+ public:
+  // The browser runs the frames: one loop turn per animation frame, from a callback, so the page
+  // stays responsive (a loop of our own would need the whole program rewritten by ASYNCIFY).
+  void RunInBrowser() {
+    if (!Boot()) {
+      web::Exited(2);
+      return;
+    }
+    browserHost_ = Host();
+    browserFeed_ = std::make_unique<GameFeed>(*this, browserHost_);
+    emscripten_set_main_loop_arg(&Runner::BrowserFrame, this, 0, false);
+  }
+
+ private:
+  static void BrowserFrame(void* self) {
+    auto& r = *static_cast<Runner*>(self);
+    const double start = emscripten_get_now();
+    const bool more = r.Turn(*r.browserFeed_, r.browserHost_);
+    web::FrameDone(emscripten_get_now() - start);
+    if (more) return;
+    emscripten_cancel_main_loop();
+    const int status = r.Finish();
+    r.Shutdown();
+    web::Exited(status);
+  }
+
+  ScenarioHost browserHost_;
+  std::unique_ptr<GameFeed> browserFeed_;
+#endif
+
+  // After the last turn: the run's exit status (and the screenshot asked for at exit).
+  int Finish() {
     if (fatal_) return 2;
     if (!opt_.screenshot.empty() && !frontEnd_->Screenshot(opt_.screenshot))
       log::Error("no screenshot written to {}: this run draws nothing (use --offscreen)", opt_.screenshot);
@@ -578,8 +636,16 @@ int RunApp(int argc, char** argv, const GameHooks& hooks) {
   ParseScreen(opt.screen, opt.screenW, opt.screenH);
   if (opt.dataDir.empty()) opt.dataDir = DefaultDataDir();
   if (opt.offscreen) opt.headless = false;
+#ifdef __EMSCRIPTEN__
+  // main returns at once and the browser calls the frames, so what they use must outlive it.
+  static const GameHooks browserHooks = hooks;
+  static Runner browserRunner(opt, browserHooks);
+  browserRunner.RunInBrowser();
+  return 0;
+#else
   Runner runner(opt, hooks);
   return runner.Run();
+#endif
 }
 
 }  // namespace eng

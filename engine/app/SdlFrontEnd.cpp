@@ -38,6 +38,7 @@ void PinGlDriverForLeakChecks() {
 #endif
 }
 
+#ifndef __EMSCRIPTEN__
 // The window's size and full-screen state, kept in the data folder beside the saved values (not
 // among them). A missing or unreadable file means the default window.
 struct WindowState {
@@ -80,6 +81,7 @@ void WriteWindowState(const std::string& path, const WindowState& st) {
   std::filesystem::rename(tmp, path, ec);
   if (ec) log::Info("window: could not keep the window's size in {}: {}", path, ec.message());
 }
+#endif
 
 class SdlFrontEnd : public FrontEnd {
  public:
@@ -93,6 +95,11 @@ class SdlFrontEnd : public FrontEnd {
       wo.vsync = false;
     }
     offscreen_ = options.offscreen;
+#ifdef __EMSCRIPTEN__
+    // A page's canvas at the game's render size (the page letterboxes it); nothing to remember.
+    wo.width = options.screenWidth;
+    wo.height = options.screenHeight;
+#else
     if (!offscreen_) {
       stateFile_ = options.windowStateFile;
       const WindowState st = ReadWindowState(stateFile_);
@@ -101,6 +108,7 @@ class SdlFrontEnd : public FrontEnd {
       wo.fullScreen = st.fullScreen;
       wo.iconPath = Assets::Resolve("textures/app_icon.png");
     }
+#endif
     window_ = Window::Create(wo, &error);
     if (!window_) return false;
     if (!renderer_.Init(Screen::RenderWidth(), Screen::RenderHeight())) {
@@ -127,11 +135,15 @@ class SdlFrontEnd : public FrontEnd {
   bool Paused() const override { return window_->Paused(); }
 
   float PaceFrame(int targetFps) override {
+#ifndef __EMSCRIPTEN__  // the browser paces its animation frames; a sleep there would only spin
     if (!offscreen_) window_->Pace(targetFps);
+#endif
     const auto now = std::chrono::steady_clock::now();
     const float dt = std::chrono::duration<float>(now - last_).count();
     last_ = now;
+#ifndef __EMSCRIPTEN__
     if (window_->Paused()) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+#endif
     return dt;
   }
 
@@ -166,10 +178,12 @@ class SdlFrontEnd : public FrontEnd {
     Ui::ShutdownGraphics();
     renderer_.Shutdown();
     Audio::Shutdown();
+#ifndef __EMSCRIPTEN__
     if (window_ && !offscreen_) {
       const glm::ivec2 size = window_->WindowedSize();
       WriteWindowState(stateFile_, {size.x, size.y, window_->FullScreen()});
     }
+#endif
     window_.reset();
   }
 

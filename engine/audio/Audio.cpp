@@ -57,6 +57,7 @@ void ReleaseChannel(int channel) {
 
 using audio_detail::S;
 
+#ifndef __EMSCRIPTEN__  // a browser has no ALSA
 namespace {
 // ALSA prints its own lines to the terminal (nine of them on a machine with no sound card) unless
 // an error handler is set before SDL opens it; the one line "no sound device" says it all. SDL
@@ -72,6 +73,7 @@ void QuietAlsa() {
   if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"))) set(&SilentAlsaHandler);
 }
 }  // namespace
+#endif
 
 void Audio::Init(bool headless) {
   auto& s = S();
@@ -80,7 +82,9 @@ void Audio::Init(bool headless) {
     log::Info("audio: headless run, no sound device");
     return;
   }
+#ifndef __EMSCRIPTEN__
   QuietAlsa();
+#endif
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log::Info("audio: no audio system ({}), running silent", SDL_GetError());
     return;

@@ -168,6 +168,8 @@ class LocalAuth : public Auth {
   };
   void Enqueue(Job job);
   void Run();
+  /// What the service answers to a job (worker thread, or main thread on the web).
+  AuthResult Answer(const Job& job) const;
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -74,6 +74,10 @@ void LocalAuth::Enqueue(Job job) {
   std::lock_guard lock(mutex_);
   job.dueTick = ticks_ + (job.mode == "slow" ? static_cast<uint64_t>(CurrentSettings().authSlowFrames) : 0);
   jobs_.push_back(std::move(job));
+#ifdef __EMSCRIPTEN__
+  // A browser page has no threads without cross-origin isolation: Tick answers on the main thread.
+  return;
+#endif
   if (!worker_.joinable()) {
     stop_ = false;
     worker_ = std::thread([this] { Run(); });
@@ -84,6 +88,18 @@ void LocalAuth::Enqueue(Job job) {
 void LocalAuth::Tick() {
   std::unique_lock lock(mutex_);
   ++ticks_;
+#ifdef __EMSCRIPTEN__
+  while (!jobs_.empty() && jobs_.front().dueTick <= ticks_) {
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    const AuthResult r = Answer(job);
+    lock.unlock();
+    lastOffMain_ = false;
+    if (job.handler) job.handler(r);
+    ++answered_;
+    lock.lock();
+  }
+#endif
   wake_.notify_one();
   if (!worker_.joinable()) return;
   idle_.wait_for(lock, std::chrono::milliseconds(200), [this] {
@@ -115,22 +131,7 @@ void LocalAuth::Run() {
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     ++inFlight_;
-    AuthResult r;
-    if (job.mode == "cancel") {
-      r.canceled = true;
-    } else if (job.mode == "fail") {
-      r.faulted = true;
-      r.error = AuthError{"An internal error has occurred.",
-                          "AuthError (17499): An internal error has occurred. [the local service was told to fail]"};
-    } else if (!job.tokenValid) {
-      r.faulted = true;
-      r.error = AuthError{"The supplied auth credential is malformed or has expired.",
-                          "AuthError (17004): The supplied auth credential is malformed or has expired."};
-    } else {
-      r.completed = true;
-      r.user = user_;
-      if (job.anonymous) r.user = AuthUser{"Guest", "guest-" + user_.userId};
-    }
+    const AuthResult r = Answer(job);
     lock.unlock();
     lastOffMain_ = !OnMainThread();
     if (job.handler) job.handler(r);
@@ -139,6 +140,26 @@ void LocalAuth::Run() {
     --inFlight_;
     idle_.notify_all();
   }
+}
+
+AuthResult LocalAuth::Answer(const Job& job) const {
+  AuthResult r;
+  if (job.mode == "cancel") {
+    r.canceled = true;
+  } else if (job.mode == "fail") {
+    r.faulted = true;
+    r.error = AuthError{"An internal error has occurred.",
+                        "AuthError (17499): An internal error has occurred. [the local service was told to fail]"};
+  } else if (!job.tokenValid) {
+    r.faulted = true;
+    r.error = AuthError{"The supplied auth credential is malformed or has expired.",
+                        "AuthError (17004): The supplied auth credential is malformed or has expired."};
+  } else {
+    r.completed = true;
+    r.user = user_;
+    if (job.anonymous) r.user = AuthUser{"Guest", "guest-" + user_.userId};
+  }
+  return r;
 }
 
 }  // namespace eng::outside

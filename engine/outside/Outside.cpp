@@ -2,6 +2,12 @@
 // scenario root. The stand-ins themselves are in Local*.cpp.
 #include "engine/outside/Outside.h"
 
+#ifdef __EMSCRIPTEN__
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#endif
+
 #include <charconv>
 #include <ctime>
 #include <mutex>
@@ -44,8 +50,20 @@ State& S() {
 
 bool ParseNumber(const std::string& text, double& out) {
   const char* end = text.data() + text.size();
+#ifdef __EMSCRIPTEN__
+  // emscripten's C++ library has no from_chars for floating point; strtod in the C locale reads
+  // the same texts (it also skips leading spaces, which no setting holds).
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  char* stop = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &stop);
+  if (stop != end || errno == ERANGE) return false;
+  out = v;
+  return true;
+#else
   auto [p, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && p == end;
+#endif
 }
 
 bool OneOf(const std::string& v, std::initializer_list<const char*> allowed, std::string& error) {

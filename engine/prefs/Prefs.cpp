@@ -166,7 +166,14 @@ OpenResult TryOpen(const std::filesystem::path& file) {
       return Damaged(std::move(r), "the prefs table has an unexpected shape (" + columns + ")");
   }
   {
+#ifdef __EMSCRIPTEN__
+    // In a browser the file lives in memory and reaches IndexedDB as whole files after each
+    // commit: one file (a rollback journal, gone once the transaction ends) is always a whole
+    // committed state, where a database and its WAL copied at different moments would not be.
+    Stmt wal(r.db, "PRAGMA journal_mode = DELETE");
+#else
     Stmt wal(r.db, "PRAGMA journal_mode = WAL");
+#endif
     rc = wal.PrepareRc() == SQLITE_OK ? wal.Step() : wal.PrepareRc();
     if (rc != SQLITE_ROW) return Fail(std::move(r), rc, "cannot set the journal mode");
     r.journalMode = wal.Text(0);
@@ -303,7 +310,11 @@ std::string OpenForWriting(const std::filesystem::path& file, OpenResult& r) {
     r = TryOpen(file);
   }
   if (r.status != OpenStatus::Ok) return r.reason;
+#ifndef __EMSCRIPTEN__
   if (r.journalMode != "wal")
+#else
+  if (r.journalMode != "delete")
+#endif
     log::Info("prefs: {} runs with journal mode {} (no WAL here); commits stay atomic", file.string(), r.journalMode);
   return {};
 }

@@ -138,12 +138,14 @@ void RenderTarget::Present(glm::ivec2 drawableSize, glm::ivec4 viewport) {
   }
   presentedOnce_ = true;
   directSize_ = direct;
+#ifndef __EMSCRIPTEN__  // a browser keeps its own frames in flight, and WebGL cannot wait on a fence
   // One frame in flight: wait for the one before this (a second at most, for a stuck driver).
   if (lastFrame_) {
     glClientWaitSync(static_cast<GLsync>(lastFrame_), GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000ull);
     glDeleteSync(static_cast<GLsync>(lastFrame_));
   }
   lastFrame_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+#endif
 }
 
 }  // namespace eng::render_detail

@@ -19,7 +19,11 @@
 //
 // g++ 12 rules (its coroutine bugs): one co_await per statement, never inside ?:;
 // coroutine lambdas must not capture; pass values as parameters.
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/Coroutine.h"
+#else
 #include <coroutine>
+#endif
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -64,6 +68,10 @@ class Routine {
 
 /// co_await WaitSeconds(s): resume once s more seconds of game time have passed.
 struct WaitSeconds {
+#ifdef __EMSCRIPTEN__
+  // clang 14 makes no aggregate from parentheses (a C++20 rule): WaitSeconds(s) needs this.
+  constexpr explicit WaitSeconds(float s) noexcept : seconds(s) {}
+#endif
   float seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const noexcept;

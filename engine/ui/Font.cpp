@@ -4,12 +4,37 @@
 #include <algorithm>
 
 #include <SDL_ttf.h>
+#ifdef __EMSCRIPTEN__
+#include <filesystem>
+#else
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include "engine/ui/Batch2D.h"
 
 namespace eng::ui {
 
+#ifdef __EMSCRIPTEN__
+namespace {
+// A text not drawn for this many frames loses its texture (score counters make many).
+constexpr uint64_t kKeepFrames = 120;
+}  // namespace
+
+// A browser has no fontconfig: the packed data carries the fonts (tools/web.sh puts the
+// desktop's match there, cut down to the characters the game's texts use).
+bool FindHangulFont(bool bold, FontFace& out, std::string& error) {
+  const std::string file = bold ? "/fonts/ui-bold.ttf" : "/fonts/ui-regular.ttf";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    error = "no font for the UI: " + file + " is not in the packed data (tools/web.sh build packs it)";
+    return false;
+  }
+  out.file = file;
+  out.index = 0;
+  out.bold = bold;
+  return true;
+}
+#else
 namespace {
 constexpr FcChar32 kHangulProbe = 0xD654;  // 화, a common syllable
 // A text not drawn for this many frames loses its texture (score counters make many).
@@ -57,6 +82,7 @@ bool FindHangulFont(bool bold, FontFace& out, std::string& error) {
   }
   return ok;
 }
+#endif
 
 bool TextCache::Init(std::string& error) {
   if (ready_) return true;

@@ -118,6 +118,9 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool hasDisplay = display && *display, hasWayland = wayland && *wayland;
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
+#ifdef __EMSCRIPTEN__
+  chosen = "emscripten";  // the page's canvas is the display
+#endif
   if (!options.offscreen && !(chosen && *chosen)) {
     if (!hasDisplay && !hasWayland) {
       reason = "no display: DISPLAY and WAYLAND_DISPLAY are not set (use --headless or --offscreen)";
@@ -181,8 +184,11 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     }
   }
   Uint32 flags = SDL_WINDOW_OPENGL;
+#ifndef __EMSCRIPTEN__
   if (options.offscreen) flags |= SDL_WINDOW_HIDDEN;
   else flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+#endif
+  // On the web the canvas keeps the game's render size; the page scales and letterboxes it.
   s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!s.window) {
     reason = fmt::format("cannot open a {}x{} {}: {}", width, height, options.offscreen ? "off-screen surface" : "window",
@@ -202,8 +208,12 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     return nullptr;
   }
   SDL_GL_MakeCurrent(s.window, s.context);
+#ifdef __EMSCRIPTEN__
+  s.vsync = true;  // the browser's animation frames pace the loop
+#else
   s.vsync = !options.offscreen && options.vsync && SDL_GL_SetSwapInterval(1) == 0;
   if (!s.vsync) SDL_GL_SetSwapInterval(0);
+#endif
 
   const glm::ivec2 drawable = self->DrawableSize();
   Screen::SetSize(drawable.x, drawable.y);
@@ -236,6 +246,9 @@ void Window::PumpEvents() {
           case SDL_WINDOWEVENT_FOCUS_LOST: s.focused = false; break;
           case SDL_WINDOWEVENT_FOCUS_GAINED: s.focused = true; break;
           case SDL_WINDOWEVENT_MINIMIZED: s.minimised = true; break;
+#ifdef __EMSCRIPTEN__
+          case SDL_WINDOWEVENT_HIDDEN: s.minimised = true; break;  // the page's tab is hidden
+#endif
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_MAXIMIZED:
           case SDL_WINDOWEVENT_SHOWN: s.minimised = false; break;

@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# The web build: the game compiled to WebAssembly and WebGL 2 with Debian's emscripten.
+#
+#   tools/web.sh install   emscripten, Chromium and what building the dependencies needs (root)
+#   tools/web.sh deps      the pinned Debian source packages of every library, built once into
+#                          build/web-deps/prefix (a stamp per library; delete it to rebuild one)
+#   tools/web.sh build     the game (the `web` preset) into build/web, assets packed, our page
+#   tools/web.sh serve     build/web on http://0.0.0.0:8080 (a phone on the same network can open it)
+#   tools/web.sh test      headless Chromium against a server on 127.0.0.1
+#   tools/web.sh           install (when emcc is missing), deps, build
+#
+# emscripten's downloadable ports cannot be fetched here, so SDL2, SDL2_ttf (with FreeType),
+# SDL2_mixer, Bullet and SQLite are built from Debian's sources; the header-only libraries
+# (nlohmann-json, glm, fmt, spdlog, CLI11, stb) are taken as Debian installs them.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+DEPS="$ROOT/build/web-deps"
+SRC="$DEPS/src"
+PREFIX="$DEPS/prefix"
+JOBS="${CMAKE_BUILD_PARALLEL_LEVEL:-4}"
+
+# Pinned source packages (bookworm and its security updates).
+PINS=(
+  "libsdl2=2.26.5+dfsg-1"
+  "freetype=2.12.1+dfsg-5+deb12u4"
+  "libsdl2-ttf=2.20.1+dfsg-2"
+  "libogg=1.3.5-3"
+  "libvorbis=1.3.7-1"
+  "libsdl2-mixer=2.6.2+dfsg-2"
+  "bullet=3.24+dfsg-2"
+  "sqlite3=3.40.1-2+deb12u2"
+)
+
+# Debian's emscripten needs its own node modules; Node 20's built-in fetch cannot load a local
+# .wasm, and CMake's try-runs must go through node itself.
+export NODE_PATH=/usr/share/nodejs
+export NODE_OPTIONS=--no-experimental-fetch
+EMU=(-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node)
+
+say() { printf '\n== web: %s\n' "$*"; }
+
+do_install() {
+  if [ "$(id -u)" != 0 ]; then echo "web: install needs root (apt-get)" >&2; exit 1; fi
+  local list=/etc/apt/sources.list.d/spindrel-web-src.sources
+  if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ /etc/apt/sources.list 2>/dev/null; then
+    cat >"$list" <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  fi
+  apt-get update
+  # tcl makes SQLite's single-file source; dpkg-dev unpacks source packages; python3-fonttools
+  # cuts the bundled font down to the glyphs the game can show.
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+    emscripten chromium tcl dpkg-dev xz-utils python3 python3-fonttools brotli \
+    nlohmann-json3-dev libglm-dev libfmt-dev libspdlog-dev libcli11-dev libstb-dev fonts-nanum
+}
+
+fetch() {  # fetch NAME=VERSION: unpacks into $SRC/NAME (once)
+  local pin="$1" name="${1%%=*}"
+  [ -d "$SRC/$name" ] && return 0
+  mkdir -p "$SRC/.dl"
+  (cd "$SRC/.dl" && rm -rf ./* && apt-get source --only-source "$pin" >/dev/null)
+  local dir
+  dir="$(find "$SRC/.dl" -mindepth 1 -maxdepth 1 -type d | head -1)"
+  [ -n "$dir" ] || { echo "web: apt-get source $pin unpacked nothing" >&2; exit 1; }
+  mv "$dir" "$SRC/$name"
+  rm -rf "$SRC/.dl"
+}
+
+stamp() { [ -f "$DEPS/stamps/$1" ]; }
+stamped() { mkdir -p "$DEPS/stamps"; touch "$DEPS/stamps/$1"; }
+
+cmake_dep() {  # cmake_dep NAME SOURCE_DIR [cmake args...]
+  local name="$1" dir="$2"; shift 2
+  rm -rf "$DEPS/obj/$name"
+  emcmake cmake -S "$dir" -B "$DEPS/obj/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" \
+    -DBUILD_SHARED_LIBS=OFF "${EMU[@]}" "$@" >"$DEPS/logs/$name.configure.log" 2>&1 ||
+    { tail -30 "$DEPS/logs/$name.configure.log"; exit 1; }
+  cmake --build "$DEPS/obj/$name" -j "$JOBS" >"$DEPS/logs/$name.build.log" 2>&1 ||
+    { tail -30 "$DEPS/logs/$name.build.log"; exit 1; }
+  cmake --install "$DEPS/obj/$name" >>"$DEPS/logs/$name.build.log" 2>&1
+}
+
+dep_sdl2() {
+  say "SDL2 (its first configure is slow: emscripten links hundreds of probes)"
+  cmake_dep sdl2 "$SRC/libsdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
+}
+
+dep_freetype() {
+  say "FreeType"
+  cmake_dep freetype "$SRC/freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+}
+
+dep_sdl2_ttf() {
+  say "SDL2_ttf"
+  cmake_dep sdl2_ttf "$SRC/libsdl2-ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
+}
+
+dep_ogg() {
+  say "libogg"
+  cmake_dep ogg "$SRC/libogg" -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
+}
+
+dep_vorbis() {
+  say "libvorbis"
+  cmake_dep vorbis "$SRC/libvorbis" -DBUILD_TESTING=OFF
+}
+
+dep_sdl2_mixer() {
+  say "SDL2_mixer (WAV and OGG Vorbis)"
+  cmake_dep sdl2_mixer "$SRC/libsdl2-mixer" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF \
+    -DSDL2MIXER_VORBIS=VORBISFILE -DSDL2MIXER_VORBIS_VORBISFILE_SHARED=OFF -DSDL2MIXER_OPUS=OFF \
+    -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_WAVPACK=OFF
+}
+
+dep_bullet() {
+  say "Bullet"
+  cmake_dep bullet "$SRC/bullet" -DBUILD_DEMOS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_EXTRAS=OFF \
+    -DBUILD_UNIT_TESTS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_PYBULLET=OFF \
+    -DUSE_GRAPHICAL_BENCHMARK=OFF -DINSTALL_LIBS=ON -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF
+}
+
+dep_sqlite() {
+  say "SQLite (its single-file source is made on the host)"
+  local s="$SRC/sqlite3"
+  if [ ! -f "$s/sqlite3.c" ]; then
+    (cd "$s" && ./configure >"$DEPS/logs/sqlite.configure.log" 2>&1 && make sqlite3.c >"$DEPS/logs/sqlite.amalgamation.log" 2>&1)
+  fi
+  mkdir -p "$DEPS/obj/sqlite"
+  emcc -O2 -c "$s/sqlite3.c" -o "$DEPS/obj/sqlite/sqlite3.o" -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION \
+    -DSQLITE_DEFAULT_MEMSTATUS=0
+  emar rcs "$PREFIX/lib/libsqlite3.a" "$DEPS/obj/sqlite/sqlite3.o"
+  cp "$s/sqlite3.h" "$s/sqlite3ext.h" "$PREFIX/include/"
+}
+
+do_deps() {
+  command -v emcc >/dev/null || { echo "web: emcc missing; run tools/web.sh install" >&2; exit 1; }
+  mkdir -p "$SRC" "$PREFIX/include" "$PREFIX/lib" "$DEPS/logs"
+  for pin in "${PINS[@]}"; do fetch "$pin"; done
+
+  # Header-only libraries as Debian installs them (fmt and spdlog are used header-only).
+  if ! stamp headers; then
+    for h in nlohmann glm fmt spdlog CLI stb; do
+      [ -d "/usr/include/$h" ] || { echo "web: /usr/include/$h missing (tools/web.sh install)" >&2; exit 1; }
+      rm -rf "${PREFIX:?}/include/$h"
+      cp -r "/usr/include/$h" "$PREFIX/include/$h"
+    done
+    stamped headers
+  fi
+
+  # One library or several (tools/web.sh deps bullet sqlite); all in order by default.
+  local want=("$@")
+  [ ${#want[@]} -gt 0 ] || want=(sdl2 freetype sdl2_ttf ogg vorbis sdl2_mixer bullet sqlite)
+  for name in "${want[@]}"; do
+    stamp "$name" && continue
+    "dep_$name"
+    stamped "$name"
+  done
+  say "dependencies ready in $PREFIX"
+}
+
+# The UI fonts: the desktop's fontconfig match for sans-serif:lang=ko (regular and bold), cut
+# down to the characters the game's texts can hold (every text of its assets and sources, plus
+# printable ASCII, Latin-1 and common punctuation): a few hundred kB instead of 9 MB.
+make_fonts() {
+  local out="$ROOT/build/web/fonts" regular bold
+  regular="$(fc-match -f '%{file}' 'sans-serif:lang=ko')"
+  bold="$(fc-match -f '%{file}' 'sans-serif:lang=ko:weight=bold')"
+  [ -f "$regular" ] && [ -f "$bold" ] || { echo "web: no Hangul font (fonts-nanum; tools/web.sh install)" >&2; exit 1; }
+  mkdir -p "$out"
+  python3 - "$ROOT" "$out/chars.txt" <<'PY'
+import pathlib, sys
+root = pathlib.Path(sys.argv[1])
+chars = set(chr(c) for c in range(0x20, 0x7F)) | set(chr(c) for c in range(0xA0, 0x100))
+chars |= set(chr(c) for c in range(0x2010, 0x2027)) | {"\u20a9", "\u00d7", "\u2190", "\u2192", "\u2191", "\u2193"}
+for folder in ("assets", "game", "field", "progression", "services", "presentation", "engine", "save"):
+    for f in (root / folder).rglob("*"):
+        if f.suffix in (".json", ".cpp", ".h", ".txt") and f.is_file():
+            chars |= {c for c in f.read_text(encoding="utf-8", errors="ignore") if ord(c) >= 0x20}
+pathlib.Path(sys.argv[2]).write_text("".join(sorted(chars)), encoding="utf-8")
+PY
+  local stamp="$out/fonts.stamp" key
+  key="$(cat "$out/chars.txt" "$regular" "$bold" | md5sum)"
+  if [ "$(cat "$stamp" 2>/dev/null)" != "$key" ]; then
+    /usr/bin/python3 -m fontTools.subset "$regular" --text-file="$out/chars.txt" --output-file="$out/ui-regular.ttf" --layout-features='*'
+    /usr/bin/python3 -m fontTools.subset "$bold" --text-file="$out/chars.txt" --output-file="$out/ui-bold.ttf" --layout-features='*'
+    echo "$key" >"$stamp"
+  fi
+}
+
+do_build() {
+  command -v emcc >/dev/null || { echo "web: emcc missing; run tools/web.sh install" >&2; exit 1; }
+  do_deps
+  say "generated assets (the desktop build's generators, run on this machine)"
+  (cd "$ROOT" && cmake --preset release >/dev/null && cmake --build --preset release --target spindrel_generated_assets)
+  say "fonts"
+  make_fonts
+  say "the game for the web"
+  (cd "$ROOT" && cmake --preset web >/dev/null && cmake --build --preset web)
+  local out="$ROOT/build/web"
+  printf '{"wasm": %d, "data": %d}\n' "$(stat -c %s "$out/spindrel.wasm")" "$(stat -c %s "$out/spindrel.data")" >"$out/files.json"
+  say "build/web ready: $(du -ch "$out"/spindrel.{js,wasm,data} | tail -1 | cut -f1) (uncompressed); serve it with tools/web.sh serve"
+}
+
+do_serve() {
+  local port="${PORT:-8080}"
+  [ -f "$ROOT/build/web/spindrel.wasm" ] || { echo "web: nothing built; run tools/web.sh build" >&2; exit 1; }
+  echo "web: serving build/web on port $port; on this machine open http://127.0.0.1:$port/"
+  echo "     a phone on the same network opens http://THIS-MACHINE'S-ADDRESS:$port/"
+  python3 "$ROOT/tools/web_serve.py" --root "$ROOT/build/web" --host "${HOST:-0.0.0.0}" --port "$port"
+}
+
+case "${1:-all}" in
+  install) do_install ;;
+  deps) shift; do_deps "$@" ;;
+  build) do_build ;;
+  serve) do_serve ;;
+  test) shift; python3 "$ROOT/tools/web_test.py" --root "$ROOT" "$@" ;;
+  all)
+    command -v emcc >/dev/null || do_install
+    do_build
+    ;;
+  *) echo "usage: tools/web.sh [install|deps|build|serve|test]" >&2; exit 2 ;;
+esac

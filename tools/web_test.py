@@ -1,0 +1,241 @@
+#!/usr/bin/env python3
+"""The web build in headless Chromium (SwiftShader's WebGL 2), against a server on 127.0.0.1.
+
+1. A first launch runs tests/web/menu_and_run.scn from the page's address: the logo, the main
+   menu, a saved value, a tap that starts a run. The main menu's picture (the game's own
+   screenshot, read from the page's file system) is compared with the desktop's reference.
+2. tests/web/save_then_stay.scn writes a saved value and runs on; once the page has copied its
+   data folder to IndexedDB the page is reloaded under it, with no quit.
+3. tests/web/after_reload.scn finds both values after the reload.
+4. The plain page (no scenario) shows the main menu: the time to its first drawn frame and the
+   menu's frame times are printed (figures, not checks).
+
+Exit status 0 when every step held. Needs build/web (tools/web.sh build) and Debian's chromium.
+"""
+import argparse
+import base64
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import web_serve  # noqa: E402
+
+SCREEN_OPTIONS = ("&seed=1&outside=auth.userName=Player&outside=auth.userId=0123456789abcdef0123456789ab"
+                  "&outside=games.date=2026-12-23")
+
+
+class Browser:
+    """Chromium driven over its DevTools pipe (file descriptors 3 and 4)."""
+
+    def __init__(self, profile):
+        to_child_r, self.to_child = os.pipe()
+        self.from_child, from_child_w = os.pipe()
+
+        def fds():
+            os.dup2(to_child_r, 3)
+            os.dup2(from_child_w, 4)
+
+        exe = shutil.which("chromium") or shutil.which("chromium-browser")
+        if not exe:
+            raise SystemExit("web test: no chromium (tools/web.sh install)")
+        self.proc = subprocess.Popen(
+            [exe, "--headless=new", "--remote-debugging-pipe", "--no-sandbox", "--no-first-run",
+             "--user-data-dir=" + profile, "--window-size=720,1280", "--use-angle=swiftshader",
+             "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist", "--disable-background-timer-throttling",
+             "--disable-renderer-backgrounding", "--disable-backgrounding-occluded-windows", "about:blank"],
+            preexec_fn=fds, pass_fds=(3, 4), stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(profile + "-chromium.log"), "w"))
+        os.close(to_child_r)
+        os.close(from_child_w)
+        self.next_id = 0
+        self.replies = {}
+        self.console = []
+        self.cv = threading.Condition()
+        threading.Thread(target=self._read, daemon=True).start()
+        target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+        self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        self.call("Runtime.enable", session=True)
+        self.call("Page.enable", session=True)
+        self.call("Log.enable", session=True)
+
+    def _read(self):
+        buf = b""
+        while True:
+            chunk = os.read(self.from_child, 1 << 16)
+            if not chunk:
+                return
+            buf += chunk
+            while b"\0" in buf:
+                raw, buf = buf.split(b"\0", 1)
+                msg = json.loads(raw)
+                with self.cv:
+                    if "id" in msg:
+                        self.replies[msg["id"]] = msg
+                    elif msg.get("method") == "Log.entryAdded":
+                        self.console.append("[browser] " + msg["params"]["entry"].get("text", ""))
+                    elif msg.get("method") == "Runtime.consoleAPICalled":
+                        text = " ".join(str(a.get("value", a.get("description", ""))) for a in msg["params"]["args"])
+                        self.console.append(text)
+                    self.cv.notify_all()
+
+    def call(self, method, params=None, session=False, timeout=60):
+        with self.cv:
+            self.next_id += 1
+            mid = self.next_id
+        msg = {"id": mid, "method": method, "params": params or {}}
+        if session:
+            msg["sessionId"] = self.session
+        os.write(self.to_child, json.dumps(msg).encode() + b"\0")
+        with self.cv:
+            if not self.cv.wait_for(lambda: mid in self.replies, timeout):
+                raise RuntimeError(f"no answer to {method} within {timeout} s")
+            reply = self.replies.pop(mid)
+        if "error" in reply:
+            raise RuntimeError(f"{method}: {reply['error']}")
+        return reply["result"]
+
+    def eval(self, expr):
+        r = self.call("Runtime.evaluate", {"expression": expr, "returnByValue": True}, session=True)
+        if "exceptionDetails" in r:
+            raise RuntimeError(f"{expr}: {r['exceptionDetails'].get('text')}")
+        return r["result"].get("value")
+
+    def wait(self, expr, timeout, what):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            try:
+                if self.eval(expr):
+                    return
+            except RuntimeError:
+                pass  # the page is between documents
+            time.sleep(0.1)
+        raise TimeoutError(f"{what}: not within {timeout} s")
+
+    def goto(self, url):
+        with self.cv:
+            self.console.clear()
+        self.call("Page.navigate", {"url": url}, session=True)
+
+    def close(self):
+        try:
+            self.call("Browser.close", timeout=5)
+        except Exception:
+            pass
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+
+def compare(shot, ref, fuzz, share):
+    """Pixels differing by more than fuzz % of full scale, and whether at most share of them do."""
+    out = subprocess.run(["compare", "-metric", "AE", "-fuzz", f"{fuzz}%", shot, ref, "null:"],
+                         capture_output=True, text=True)
+    differing = float(out.stderr.split()[0]) if out.stderr.strip() else float("inf")
+    total = float(subprocess.run(["identify", "-format", "%[fx:w*h]", ref], capture_output=True,
+                                 text=True, check=True).stdout)
+    return differing, total, differing <= total * share
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    ap.add_argument("--keep", help="folder to keep the pictures the test took")
+    a = ap.parse_args()
+    web = os.path.join(a.root, "build", "web")
+    if not os.path.isfile(os.path.join(web, "spindrel.wasm")):
+        raise SystemExit("web test: nothing built in build/web (tools/web.sh build)")
+    server = web_serve.serve(web, "127.0.0.1", 0, [("/scenarios", os.path.join(a.root, "tests", "web"))], quiet=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    work = tempfile.mkdtemp(prefix="spindrel-web-")
+    failures = []
+    passed = 0
+    browser = Browser(os.path.join(work, "profile"))
+    try:
+        def scenario_run(name, extra="", timeout=180):
+            browser.goto(f"{base}?scenario=/scenarios/{name}{extra}")
+            browser.wait("window.spindrelPage && spindrelPage.done", timeout, name)
+            return browser.eval("spindrelPage.exitStatus")
+
+        # 1. First launch: menu, picture, saved value, a tap that starts a run.
+        status = scenario_run("menu_and_run.scn", SCREEN_OPTIONS)
+        first_ms = browser.eval("spindrelPage.firstFrameMs")
+        if status != 0:
+            failures.append(f"menu_and_run.scn ended with status {status}: " + " | ".join(browser.console[-15:]))
+        else:
+            passed += 1
+        shot = os.path.join(work, "main_menu_first_launch.png")
+        try:
+            with open(shot, "wb") as f:
+                f.write(base64.b64decode(browser.eval("spindrelPage.readFile('main_menu_first_launch.png')")))
+            ref = os.path.join(a.root, "tests", "screens", "reference", "main_menu_first_launch.png")
+            # The desktop's tolerance: SwiftShader and Mesa may differ in a few edge pixels.
+            differing, total, ok = compare(shot, ref, 8, 0.005)
+            print(f"main menu: {differing:.0f} of {total:.0f} pixels differ from the desktop's reference")
+            if ok:
+                passed += 1
+            else:
+                failures.append(f"the main menu differs from the desktop's in {differing:.0f} pixels")
+        except RuntimeError as e:
+            failures.append(f"no main-menu picture: {e}")
+
+        # 2. A value written while the game runs, then a reload under it.
+        browser.goto(f"{base}?scenario=/scenarios/save_then_stay.scn")
+        browser.wait("window.spindrelPage && spindrelPage.frameAt.length > 0", 120, "save_then_stay.scn")
+        end = time.monotonic() + 60
+        while not any("pref.bestScore = 777" in line for line in browser.console):
+            if time.monotonic() > end:
+                raise TimeoutError("save_then_stay.scn never wrote its value")
+            time.sleep(0.1)
+        syncs = browser.eval("spindrelPage.syncs")
+        browser.wait(f"spindrelPage.syncs > {syncs}", 30, "a sync after the write")
+        browser.call("Page.reload", {"ignoreCache": True}, session=True)
+        time.sleep(0.5)
+
+        # 3. After the reload.
+        status = scenario_run("after_reload.scn")
+        if status != 0:
+            failures.append(f"after_reload.scn ended with status {status}: " + " | ".join(browser.console[-15:]))
+        else:
+            passed += 1
+
+        # 4. Figures: the plain page up to its main menu.
+        browser.goto(base)
+        browser.wait("window.spindrelPage && spindrelPage.firstFrameMs !== null", 120, "the first frame")
+        first_plain = browser.eval("spindrelPage.firstFrameMs")
+        time.sleep(8)  # the logo, then the menu
+        work_ms = browser.eval("spindrelPage.frameWorkMs.slice(-120)")
+        at = browser.eval("spindrelPage.frameAt.slice(-121)")
+        gaps = [b - a for a, b in zip(at, at[1:])]
+        print(f"first drawn frame: {first_plain:.0f} ms after the page began loading "
+              f"({first_ms:.0f} ms on the first launch, with the scenario)")
+        if work_ms and gaps:
+            print(f"main menu: frame work median {statistics.median(work_ms):.2f} ms, "
+                  f"frame interval median {statistics.median(gaps):.2f} ms over {len(gaps)} frames")
+    except (TimeoutError, RuntimeError) as e:
+        failures.append(str(e) + " | " + " | ".join(browser.console[-15:]))
+    finally:
+        browser.close()
+        server.shutdown()
+        if a.keep:
+            os.makedirs(a.keep, exist_ok=True)
+            for f in os.listdir(work):
+                if f.endswith(".png"):
+                    shutil.copy(os.path.join(work, f), a.keep)
+        shutil.rmtree(work, ignore_errors=True)
+    for f in failures:
+        print("FAIL " + f)
+    print(f"{passed} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

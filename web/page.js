@@ -1,0 +1,209 @@
+// The page around the web build: loads the program and its packed assets with a progress bar,
+// keeps the saved values in the browser's IndexedDB, and hears what the game tells it.
+//
+// The page address may pass a few of the game's options:
+//   ?scenario=FILE  a scenario file on this server, run as --scenario (tests drive the game so)
+//   ?seed=N  ?lang=ko  ?outside=NAME=VALUE (repeatable)  ?fps=1
+(function () {
+  'use strict';
+  const DATA = '/data';
+  const params = new URLSearchParams(location.search);
+  const loading = document.getElementById('loading');
+  const fill = document.getElementById('fill');
+  const status = document.getElementById('status');
+
+  // What tests and the curious can read: times, frames, syncs, the exit status.
+  const page = (window.spindrelPage = {
+    firstFrameMs: null,
+    frameWorkMs: [],
+    frameAt: [],
+    syncs: 0,
+    syncErrors: 0,
+    exitStatus: null,
+    done: false,
+    readFile(path) {
+      const bytes = Module.FS.readFile(path);
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(text);
+    },
+  });
+
+  function fail(message) {
+    loading.classList.remove('gone');
+    loading.classList.add('failed');
+    status.textContent = message;
+  }
+
+  const args = [];
+  for (const [key, value] of params) {
+    if (key === 'seed' || key === 'lang' || key === 'outside') args.push('--' + key, value);
+    else if (key === 'fps' && value !== '0') args.push('--fps');
+  }
+  const scenario = params.get('scenario');
+  if (scenario) args.push('--scenario', '/tmp/scenario.scn');
+
+  // Downloads a file, reporting its bytes as they come.
+  async function download(url, onBytes) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(url + ': ' + response.status);
+    if (!response.body) {
+      const whole = new Uint8Array(await response.arrayBuffer());
+      onBytes(whole.length);
+      return whole;
+    }
+    const reader = response.body.getReader();
+    const parts = [];
+    let size = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value);
+      size += value.length;
+      onBytes(size);
+    }
+    const whole = new Uint8Array(size);
+    let at = 0;
+    for (const p of parts) { whole.set(p, at); at += p.length; }
+    return whole;
+  }
+
+  // --- Saved values: the data folder on IndexedDB ---
+  // IDBFS writes every changed file of the folder in one IndexedDB transaction, so the browser
+  // keeps either the old or the new set, never a mix. One sync at a time; a change made while
+  // one runs is caught by the next frame's check.
+  let syncing = false;
+  let synced = '';
+  function dataStamp() {
+    const FS = Module.FS;
+    let stamp = '';
+    (function walk(dir) {
+      for (const name of FS.readdir(dir)) {
+        if (name === '.' || name === '..') continue;
+        const path = dir + '/' + name;
+        const st = FS.stat(path);
+        if (FS.isDir(st.mode)) walk(path);
+        else stamp += path + ':' + st.size + ':' + st.mtime.getTime() + ';';
+      }
+    })(DATA);
+    return stamp;
+  }
+  function syncData(then) {
+    if (syncing) return;
+    const stamp = dataStamp();
+    if (stamp === synced) {
+      if (then) then();
+      return;
+    }
+    syncing = true;
+    Module.FS.syncfs(false, (err) => {
+      syncing = false;
+      if (err) {
+        page.syncErrors++;
+        console.log('saved values: the browser storage refused a write', err);
+      } else {
+        synced = stamp;
+        page.syncs++;
+      }
+      if (then) then();
+    });
+  }
+  function mountData() {
+    const FS = Module.FS;
+    FS.mkdir(DATA);
+    FS.mount(FS.filesystems.IDBFS, {}, DATA);
+    Module.addRunDependency('saved-values');
+    FS.syncfs(true, (err) => {
+      if (err) console.log('saved values: the browser storage cannot be read', err);
+      synced = dataStamp();
+      Module.removeRunDependency('saved-values');
+    });
+  }
+
+  function firstFrame() {
+    page.firstFrameMs = performance.now();
+    loading.classList.add('gone');
+  }
+  function frameDone(workMs) {
+    if (page.frameWorkMs.length >= 600) { page.frameWorkMs.shift(); page.frameAt.shift(); }
+    page.frameWorkMs.push(workMs);
+    page.frameAt.push(performance.now());
+    syncData(null);
+  }
+  function exited(code) {
+    page.exitStatus = code;
+    if (!scenario) {
+      // The player quit (the menu's exit control): a page cannot close itself, so it offers
+      // the game again.
+      fail(code === 0 ? 'Tap to play again' : 'The game could not start. Reload the page to try again.');
+      if (code === 0) loading.addEventListener('click', () => location.reload(), { once: true });
+    }
+    // Wait for a sync already running, then write what the last frames changed.
+    const finish = () => {
+      if (syncing) { setTimeout(finish, 10); return; }
+      syncData(() => { page.done = true; });
+    };
+    finish();
+  }
+  // A hidden page gets no more frames: write what is there now.
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden && window.Module && Module.FS) syncData(null);
+  });
+
+  async function start() {
+    let sizes;
+    try {
+      const r = await fetch('files.json', { cache: 'no-cache' });
+      sizes = await r.json();
+    } catch (e) {
+      fail('Could not load the game. Check the connection and reload the page.');
+      return;
+    }
+    const got = { wasm: 0, data: 0 };
+    const total = sizes.wasm + sizes.data;
+    const show = () => {
+      const share = Math.min(1, (got.wasm + got.data) / total);
+      fill.style.width = (100 * share).toFixed(1) + '%';
+      status.textContent = 'Loading ' + Math.round(100 * share) + '%';
+    };
+    let wasm, data, scenarioText = null;
+    try {
+      [wasm, data, scenarioText] = await Promise.all([
+        download('spindrel.wasm', (n) => { got.wasm = n; show(); }),
+        download('spindrel.data', (n) => { got.data = n; show(); }),
+        scenario ? fetch(scenario).then((r) => { if (!r.ok) throw new Error(scenario + ': ' + r.status); return r.text(); }) : null,
+      ]);
+    } catch (e) {
+      console.log(e);
+      fail('Could not load the game. Check the connection and reload the page.');
+      return;
+    }
+    status.textContent = 'Starting';
+    const canvas = document.getElementById('canvas');
+    if (scenario) {
+      // A scenario's screenshot reads the picture a frame after it was shown: keep it (play does
+      // not pay for the copy this costs).
+      const getContext = canvas.getContext.bind(canvas);
+      canvas.getContext = (type, attributes) => getContext(type, Object.assign({}, attributes, { preserveDrawingBuffer: true }));
+    }
+    window.Module = {
+      canvas,
+      arguments: args,
+      wasmBinary: wasm,
+      getPreloadedPackage: () => data.buffer,
+      print: (text) => console.log(text),
+      printErr: (text) => console.log(text),
+      preRun: [
+        mountData,
+        () => { if (scenarioText !== null) Module.FS.writeFile('/tmp/scenario.scn', scenarioText); },
+      ],
+      onAbort: () => fail('The game stopped. Reload the page to play again.'),
+      spindrel: { firstFrame, frameDone, exited },
+    };
+    const script = document.createElement('script');
+    script.src = 'spindrel.js';
+    script.onerror = () => fail('Could not load the game. Check the connection and reload the page.');
+    document.body.appendChild(script);
+  }
+  start();
+})();
