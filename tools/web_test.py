@@ -4,6 +4,8 @@
 1. A first launch runs tests/web/menu_and_run.scn from the page's address: the logo, the main
    menu, a saved value, a tap that starts a run. The main menu's picture (the game's own
    screenshot, read from the page's file system) is compared with the desktop's reference.
+   Then tests/web/real_tap.scn waits on the main menu while the test touches the play control
+   through Chromium's own touch input; the run must start.
 2. tests/web/save_then_stay.scn writes a saved value and runs on; once the page has copied its
    data folder to IndexedDB the page is reloaded under it, with no quit.
 3. tests/web/after_reload.scn finds both values after the reload.
@@ -27,6 +29,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_serve  # noqa: E402
 
+# The main menu's play control, in pixels of the 720x1280 picture from its top-left corner.
+PLAY_CONTROL = (360, 880)
 SCREEN_OPTIONS = ("&seed=1&outside=auth.userName=Player&outside=auth.userId=0123456789abcdef0123456789ab"
                   "&outside=games.date=2026-12-23")
 
@@ -186,6 +190,31 @@ def main():
                 failures.append(f"the main menu differs from the desktop's in {differing:.0f} pixels")
         except RuntimeError as e:
             failures.append(f"no main-menu picture: {e}")
+
+        # 1b. A real touch on the page's canvas starts a run (the play control's centre in the
+        #     720x1280 picture, top-left origin, mapped onto the letterboxed canvas).
+        browser.goto(f"{base}?scenario=/scenarios/real_tap.scn")
+        browser.wait("window.spindrelPage && spindrelPage.frameAt.length > 0", 120, "real_tap.scn")
+        end = time.monotonic() + 60
+        while not any("GameMnger.GS = Main" in line for line in browser.console):
+            if time.monotonic() > end:
+                raise TimeoutError("real_tap.scn never reached the main menu")
+            time.sleep(0.1)
+        box = browser.eval("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
+                           " return [r.left, r.top, r.width, r.height]; })()")
+        x = box[0] + box[2] * PLAY_CONTROL[0] / 720
+        y = box[1] + box[3] * PLAY_CONTROL[1] / 1280
+        point = [{"x": x, "y": y, "id": 1}]
+        browser.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point}, session=True)
+        time.sleep(0.1)
+        browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []}, session=True)
+        browser.wait("spindrelPage.done", 60, "real_tap.scn after the touch")
+        status = browser.eval("spindrelPage.exitStatus")
+        if status != 0:
+            failures.append(f"a touch on the play control started no run (status {status}): "
+                            + " | ".join(browser.console[-10:]))
+        else:
+            passed += 1
 
         # 2. A value written while the game runs, then a reload under it.
         browser.goto(f"{base}?scenario=/scenarios/save_then_stay.scn")
