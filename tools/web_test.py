@@ -29,8 +29,26 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_serve  # noqa: E402
 
-# The main menu's play control, in pixels of the 720x1280 picture from its top-left corner.
-PLAY_CONTROL = (360, 880)
+# The main menu's play control is the largest area of its yellow in the desktop's picture.
+PLAY_YELLOW = "#FFB300"
+
+
+def play_control(reference):
+    """The centre of the play control in the reference picture (pixels from its top-left)."""
+    out = subprocess.run(["convert", reference, "-fuzz", "6%", "-fill", "black", "+opaque", PLAY_YELLOW, "-fill",
+                          "white", "-opaque", PLAY_YELLOW, "-define", "connected-components:verbose=true",
+                          "-connected-components", "8", "null:"], capture_output=True, text=True, check=True).stdout
+    best = None
+    for line in out.splitlines()[1:]:
+        parts = line.split()
+        if len(parts) >= 5 and "255,255,255" in parts[4]:
+            area = int(parts[3])
+            x, y = (float(v) for v in parts[2].split(","))
+            if not best or area > best[0]:
+                best = (area, x, y)
+    if not best:
+        raise RuntimeError(f"no play control ({PLAY_YELLOW}) in {reference}")
+    return best[1], best[2]
 SCREEN_OPTIONS = ("&seed=1&outside=auth.userName=Player&outside=auth.userId=0123456789abcdef0123456789ab"
                   "&outside=games.date=2026-12-23")
 
@@ -192,7 +210,7 @@ def main():
             failures.append(f"no main-menu picture: {e}")
 
         # 1b. A real touch on the page's canvas starts a run (the play control's centre in the
-        #     720x1280 picture, top-left origin, mapped onto the letterboxed canvas).
+        #     720x1280 picture, mapped onto the letterboxed canvas).
         browser.goto(f"{base}?scenario=/scenarios/real_tap.scn")
         browser.wait("window.spindrelPage && spindrelPage.frameAt.length > 0", 120, "real_tap.scn")
         end = time.monotonic() + 60
@@ -202,8 +220,9 @@ def main():
             time.sleep(0.1)
         box = browser.eval("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
                            " return [r.left, r.top, r.width, r.height]; })()")
-        x = box[0] + box[2] * PLAY_CONTROL[0] / 720
-        y = box[1] + box[3] * PLAY_CONTROL[1] / 1280
+        cx, cy = play_control(os.path.join(a.root, "tests", "screens", "reference", "main_menu_first_launch.png"))
+        x = box[0] + box[2] * cx / 720
+        y = box[1] + box[3] * cy / 1280
         point = [{"x": x, "y": y, "id": 1}]
         browser.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point}, session=True)
         time.sleep(0.1)

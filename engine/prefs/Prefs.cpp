@@ -327,7 +327,13 @@ std::string OpenForWriting(const std::filesystem::path& file, OpenResult& r) {
 class Prefs::Writer {
  public:
   Writer(std::filesystem::path file, const OpenResult& r)
+#ifdef __EMSCRIPTEN__
+      // A page that is not cross-origin isolated has no threads: the main thread writes each
+      // frame's transaction itself (into memory; the page copies the file out afterwards).
+      : mFile(std::move(file)), mDb(r.db), mUpsert(r.upsert), mDelete(r.del) {}
+#else
       : mFile(std::move(file)), mDb(r.db), mUpsert(r.upsert), mDelete(r.del), mThread([this] { Run(); }) {}
+#endif
 
   ~Writer() {
     Stop();
@@ -349,11 +355,18 @@ class Prefs::Writer {
       }
     }
     changes.clear();
+#ifdef __EMSCRIPTEN__
+    WriteNow(false);
+#endif
     mWake.notify_one();
   }
 
   /// Waits until everything handed is written, or until a try begun after this call failed.
   bool Drain() {
+#ifdef __EMSCRIPTEN__
+    WriteNow(true);
+    return mQueued.empty();
+#endif
     std::unique_lock lock(mMutex);
     const uint64_t after = mTries;
     ++mDraining;
@@ -372,6 +385,9 @@ class Prefs::Writer {
   /// Writes what is queued (one last try, whatever the pause) and ends the thread. What could
   /// not be written is counted by Unwritten().
   void Stop() {
+#ifdef __EMSCRIPTEN__
+    WriteNow(true);
+#endif
     if (!mThread.joinable()) return;
     {
       std::lock_guard lock(mMutex);
@@ -403,28 +419,49 @@ class Prefs::Writer {
       const bool ok = Write(batch, step, message);
       lock.lock();
       mBusy = false;
-      if (ok) {
-        mPause = std::chrono::milliseconds(0);
-        if (mFailedWrites > 0) {
-          mNotes.emplace_back(false, fmt::format("prefs: saving to {} works again after {} failed attempts",
-                                                 mFile.string(), mFailedWrites));
-          mFailedWrites = 0;
-        }
-      } else {
-        // Kept under what was handed since, which is newer.
-        for (auto& [key, value] : batch) mQueued.emplace(key, std::move(value));
-        if (mFailedWrites++ == 0)
-          mNotes.emplace_back(true, fmt::format("prefs: cannot save {} changes to {} ({}: {}); keeping them and "
-                                                "trying again",
-                                                mQueued.size(), mFile.string(), step, message));
-        mPause = mPause.count() == 0 ? kBackoffFirst : std::min(mPause * 2, kBackoffLast);
-        mNextTry = std::chrono::steady_clock::now() + mPause;
-        mLastFailedTry = tryNo;
-      }
+      Settle(ok, batch, step, message, tryNo);
       mIdle.notify_all();
       if (last) return;
     }
   }
+
+  // After a try (mutex held): the pause after failures, the lines to log, what is kept.
+  void Settle(bool ok, Changes& batch, const std::string& step, const std::string& message, uint64_t tryNo) {
+    if (ok) {
+      mPause = std::chrono::milliseconds(0);
+      if (mFailedWrites > 0) {
+        mNotes.emplace_back(false, fmt::format("prefs: saving to {} works again after {} failed attempts",
+                                               mFile.string(), mFailedWrites));
+        mFailedWrites = 0;
+      }
+    } else {
+      // Kept under what was handed since, which is newer.
+      for (auto& [key, value] : batch) mQueued.emplace(key, std::move(value));
+      if (mFailedWrites++ == 0)
+        mNotes.emplace_back(true, fmt::format("prefs: cannot save {} changes to {} ({}: {}); keeping them and "
+                                              "trying again",
+                                              mQueued.size(), mFile.string(), step, message));
+      mPause = mPause.count() == 0 ? kBackoffFirst : std::min(mPause * 2, kBackoffLast);
+      mNextTry = std::chrono::steady_clock::now() + mPause;
+      mLastFailedTry = tryNo;
+    }
+  }
+
+#ifdef __EMSCRIPTEN__
+  // The writer's one try, on the calling (main) thread; after a failure only once the pause is
+  // over, unless forced (a flush, the last try).
+  void WriteNow(bool force) {
+    std::lock_guard lock(mMutex);
+    if (mQueued.empty()) return;
+    if (!force && mPause.count() > 0 && std::chrono::steady_clock::now() < mNextTry) return;
+    Changes batch;
+    batch.swap(mQueued);
+    const uint64_t tryNo = ++mTries;
+    std::string step, message;
+    const bool ok = Write(batch, step, message);
+    Settle(ok, batch, step, message, tryNo);
+  }
+#endif
 
   // One transaction holding every change of the batch; false with the failed step and SQLite's
   // reason after a rollback.
@@ -587,7 +624,11 @@ void Prefs::TakeNotes() {
 void Prefs::Commit() {
   if (!mWriter && (mPending.empty() || !Connect(false))) return;
   TakeNotes();
+#ifdef __EMSCRIPTEN__
+  mWriter->Hand(mPending);  // also retries what a failed write kept, once its pause is over
+#else
   if (!mPending.empty()) mWriter->Hand(mPending);
+#endif
 }
 
 bool Prefs::Flush() {
