@@ -115,8 +115,21 @@ World& World::Get() {
   return *world;
 }
 
+namespace {
+// Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms (4.4 MB, most of a
+// headless run's heap); the game's scenes keep far fewer pairs alive at once, and a pool that
+// runs out hands out heap blocks instead.
+btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+}  // namespace
+
 World::World()
-    : dispatcher_(&config_), world_(&dispatcher_, &broadphase_, &solver_, &config_),
+    : config_(PoolSizes()),
+      dispatcher_(&config_), world_(&dispatcher_, &broadphase_, &solver_, &config_),
       filter_(std::make_unique<PairFilter>()) {
   world_.setGravity(kGravity);
   world_.getPairCache()->setOverlapFilterCallback(filter_.get());
