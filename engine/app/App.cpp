@@ -257,7 +257,13 @@ class Runner {
   // compile stops the run as it would have at boot.
   void JoinLaterScenes(bool wait = true) {
     if (!later_.valid()) return;
+#ifdef __EMSCRIPTEN__
+    // No worker in the page: the later scenes compile here, on the main thread, once the first
+    // frame shows.
+    if (!wait && !firstFrameLogged_) return;
+#else
     if (!wait && later_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+#endif
     LaterScenes done = later_.get();
     SceneManager::SetAwaitPlans(nullptr);
     for (auto& plan : done.plans) SceneManager::AddPlan(std::move(plan));
@@ -334,7 +340,11 @@ class Runner {
     SceneManager::AddPlan(first);
     for (const SceneFile& s : scenes) sceneOrder_.push_back(s.name);
     if (scenes.size() > 1) {
+#ifdef __EMSCRIPTEN__
+      later_ = std::async(std::launch::deferred, CompileLater, std::vector<SceneFile>(scenes.begin() + 1, scenes.end()));
+#else
       later_ = std::async(std::launch::async, CompileLater, std::vector<SceneFile>(scenes.begin() + 1, scenes.end()));
+#endif
       // A switch to a scene still being compiled waits for it.
       SceneManager::SetAwaitPlans([this] { JoinLaterScenes(); });
     }
@@ -507,6 +517,7 @@ class Runner {
   // stays responsive (a loop of our own would need the whole program rewritten by ASYNCIFY).
   void RunInBrowser() {
     if (!Boot()) {
+      JoinLaterScenes();
       web::Exited(2);
       return;
     }
@@ -523,7 +534,9 @@ class Runner {
     web::FrameDone(emscripten_get_now() - start);
     if (more) return;
     emscripten_cancel_main_loop();
-    const int status = r.Finish();
+    int status = r.Finish();
+    r.JoinLaterScenes();  // a run however short checks every scene of the build
+    if (r.fatal_) status = 2;
     r.Shutdown();
     web::Exited(status);
   }
