@@ -53,9 +53,10 @@ for run in $(seq 1 "$runs"); do
     exit 1
   }
   end=$(date +%s.%N)
-  # The last FRAMES frames are the ones the scenario ran in the menu or the run.
+  # The last FRAMES frames are the ones the scenario ran in the menu or the run. Read from the
+  # game's standard error: the log file rotates at 1 MiB and keeps too little of a long run.
   sed -n 's/.*frame [0-9]* drawn in \([0-9.]*\) ms (\([0-9.]*\) ms since.*, \([0-9.]*\) ms of CPU).*/\1 \2 \3/p' \
-    "$data/spindrel.log" | tail -n "$frames" > "$work/times$run.txt"
+    "$work/out$run.txt" | tail -n "$frames" > "$work/times$run.txt"
   n=$(wc -l < "$work/times$run.txt")
   if [ "$n" -lt "$frames" ]; then
     echo "draw_bench: only $n frame times in the log (is SPINDREL_FRAME_TIMES supported by this build?)" >&2

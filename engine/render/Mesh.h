@@ -20,6 +20,9 @@
 #include <glm/glm.hpp>
 
 namespace eng {
+namespace render_detail {
+struct MeshEdges;
+}
 
 enum class MeshShape { Box, Cylinder, Tube, Sphere, Quad, Plane };
 
@@ -58,6 +61,7 @@ class Mesh {
   mutable uint32_t gpuVbo = 0;
   mutable uint32_t gpuIbo = 0;
   mutable uint64_t gpuGeneration = 0;  ///< the GL context the ids belong to
+  mutable std::shared_ptr<const render_detail::MeshEdges> edges;  ///< for outline smoothing, made on first draw
 };
 
 }  // namespace eng

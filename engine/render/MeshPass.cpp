@@ -3,10 +3,13 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GpuUpload.h"
@@ -16,6 +19,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Silhouette.h"
 #include "engine/render/Texture.h"
 
 namespace eng::render_detail {
@@ -26,9 +30,13 @@ void MeshPass::Shutdown() {
   programs_.Shutdown();
   if (warmVao_) glDeleteVertexArrays(1, &warmVao_);
   if (warmTex_) glDeleteTextures(1, &warmTex_);
-  warmVao_ = warmTex_ = 0;
+  if (finVao_) glDeleteVertexArrays(1, &finVao_);
+  if (finVbo_) glDeleteBuffers(1, &finVbo_);
+  warmVao_ = warmTex_ = finVao_ = finVbo_ = 0;
   transparent_.clear();
   opaque_.clear();
+  fins_.clear();
+  finRanges_.clear();
 }
 
 void MeshPass::WarmUp() {
@@ -70,17 +78,15 @@ float MeshPass::NearestDistance2(MeshRenderer& r, const glm::vec3& camPos) {
   return glm::dot(outside, outside);
 }
 
-void MeshPass::DrawMesh(MeshRenderer& r, const Material& mat, const glm::mat4& viewProj, FrameStats& stats) {
-  const Mesh& mesh = r.GetMesh();
-  if (mesh.indices.empty()) return;
-  UploadMesh(mesh);
+const MeshProgram* MeshPass::BindMaterial(MeshRenderer& r, const Material& mat, const glm::mat4& viewProj,
+                                          int extraVariant) {
   const glm::mat4 model = r.GetObject().LocalToWorld();
   const glm::mat4 mvp = viewProj * model;
   const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(model));
   const GLuint tex = mat.texture ? TextureId(*mat.texture) : 0;
   const float specular = mat.lit ? mat.Drawn().specular : 0.0f;
-  const MeshProgram* program = programs_.Use((tex ? kTextured : 0) | (specular > 0.0f ? kSpecular : 0));
-  if (!program) return;
+  const MeshProgram* program = programs_.Use((tex ? kTextured : 0) | (specular > 0.0f ? kSpecular : 0) | extraVariant);
+  if (!program) return nullptr;
   const MeshProgram& mu = *program;
   glUniformMatrix4fv(mu.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
   glUniformMatrix4fv(mu.model, 1, GL_FALSE, glm::value_ptr(model));
@@ -91,13 +97,74 @@ void MeshPass::DrawMesh(MeshRenderer& r, const Material& mat, const glm::mat4& v
   glUniform1f(mu.specular, specular);
   glUniform1f(mu.opaque, mat.transparent ? 0.0f : 1.0f);
   if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+  return program;
+}
+
+void MeshPass::DrawMesh(MeshRenderer& r, const Material& mat, const glm::mat4& viewProj, FrameStats& stats) {
+  const Mesh& mesh = r.GetMesh();
+  if (mesh.indices.empty()) return;
+  UploadMesh(mesh);
+  if (!BindMaterial(r, mat, viewProj, 0)) return;
   glBindVertexArray(mesh.gpuVao);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_INT, nullptr);
   ++stats.drawCalls;
   ++stats.meshes;
 }
 
-void MeshPass::DrawOpaque(const Scene& scene, const Camera& cam, const glm::mat4& viewProj, FrameStats& stats) {
+void MeshPass::DrawOutlines(const Camera& cam, const glm::mat4& viewProj, FrameStats& stats) {
+  programs_.Forget();  // the sky's program came in between
+  if (opaque_.empty()) return;
+  if (!finVao_) {
+    glGenVertexArrays(1, &finVao_);
+    glGenBuffers(1, &finVbo_);
+    glBindVertexArray(finVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, finVbo_);
+    const auto attribute = [](GLuint i, GLint n, size_t offset) {
+      glEnableVertexAttribArray(i);
+      glVertexAttribPointer(i, n, GL_FLOAT, GL_FALSE, sizeof(FinVertex), reinterpret_cast<void*>(offset));
+    };
+    attribute(0, 3, offsetof(FinVertex, position));
+    attribute(1, 3, offsetof(FinVertex, normal));
+    attribute(2, 2, offsetof(FinVertex, uv));
+    attribute(3, 3, offsetof(FinVertex, other));
+    attribute(4, 3, offsetof(FinVertex, inner));
+    attribute(5, 1, offsetof(FinVertex, side));
+  }
+  glBindVertexArray(finVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, finVbo_);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);  // a fin faces either way, as its edge turns
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  const Object& eye = cam.GetObject();
+  // Every mesh's fins in one buffer, then a call per mesh over its part of it.
+  fins_.clear();
+  finRanges_.clear();
+  for (const Item& it : opaque_) {
+    const Mesh& mesh = it.renderer->GetMesh();
+    if (mesh.indices.empty()) continue;
+    if (!mesh.edges) mesh.edges = std::make_shared<const MeshEdges>(BuildMeshEdges(mesh));
+    const glm::mat4 toLocal = glm::inverse(it.renderer->GetObject().LocalToWorld());
+    const glm::vec3 local = cam.orthographic ? glm::vec3(toLocal * glm::vec4(-eye.Forward(), 0.0f))
+                                             : glm::vec3(toLocal * glm::vec4(eye.Position(), 1.0f));
+    const size_t first = fins_.size();
+    AppendFins(mesh, *mesh.edges, local, cam.orthographic, facing_, fins_);
+    if (fins_.size() > first) finRanges_.push_back({&it, first, fins_.size() - first});
+  }
+  if (fins_.empty()) return;
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(fins_.size() * sizeof(FinVertex)), fins_.data(), GL_STREAM_DRAW);
+  for (const FinRange& range : finRanges_) {
+    if (!BindMaterial(*range.item->renderer, *range.item->material, viewProj, kEdge)) continue;
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(range.first), static_cast<GLsizei>(range.count));
+    ++stats.drawCalls;
+  }
+  glBindVertexArray(0);
+}
+
+void MeshPass::DrawOpaque(const Scene& scene, const Camera& cam, const glm::mat4& viewProj, glm::vec2 viewport,
+                          FrameStats& stats) {
   static const Material kDefault;
   const glm::vec3 camPos = cam.GetObject().Position();
   transparent_.clear();
@@ -106,7 +173,7 @@ void MeshPass::DrawOpaque(const Scene& scene, const Camera& cam, const glm::mat4
   const Light* light = Light::Of(scene);
   programs_.BeginFrame(light ? glm::normalize(light->Direction()) : glm::vec3(0.0f, -1.0f, 0.0f),
                        light ? glm::vec3(light->color) * light->intensity : glm::vec3(0.0f),
-                       light ? glm::vec3(light->ambientColor) : glm::vec3(1.0f), camPos);
+                       light ? glm::vec3(light->ambientColor) : glm::vec3(1.0f), camPos, viewport);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -130,11 +197,11 @@ void MeshPass::DrawOpaque(const Scene& scene, const Camera& cam, const glm::mat4
   std::stable_sort(opaque_.begin(), opaque_.end(),
                    [](const Item& a, const Item& b) { return a.distance2 < b.distance2; });
   for (const Item& it : opaque_) DrawMesh(*it.renderer, *it.material, viewProj, stats);
-  opaque_.clear();
 }
 
 void MeshPass::DrawTransparent(const glm::mat4& viewProj, FrameStats& stats) {
-  programs_.Forget();  // the sky's program came in between
+  programs_.Forget();
+  opaque_.clear();
   if (transparent_.empty()) return;
   std::sort(transparent_.begin(), transparent_.end(),
             [](const Item& a, const Item& b) { return a.distance2 > b.distance2; });

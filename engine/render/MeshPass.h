@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/render/Shaders.h"
+#include "engine/render/Silhouette.h"
 
 namespace eng {
 class Camera;
@@ -28,7 +29,12 @@ class MeshPass {
   bool Init();
   void Shutdown();
   bool Ready() const { return programs_.AnyLinked(); }
-  void DrawOpaque(const Scene& scene, const Camera& camera, const glm::mat4& viewProj, FrameStats& stats);
+  /// viewport: the picture's size in pixels.
+  void DrawOpaque(const Scene& scene, const Camera& camera, const glm::mat4& viewProj, glm::vec2 viewport,
+                  FrameStats& stats);
+  /// The outlines of the opaque meshes just drawn, smoothed by fins (see Silhouette.h): after
+  /// the sky, so they blend over it; they write no depth.
+  void DrawOutlines(const Camera& camera, const glm::mat4& viewProj, FrameStats& stats);
   void DrawTransparent(const glm::mat4& viewProj, FrameStats& stats);
   /// Draws every variant once, opaque and blended, with nothing visible (see Renderer's warm-up).
   void WarmUp();
@@ -40,11 +46,21 @@ class MeshPass {
     float distance2;
   };
   static float NearestDistance2(MeshRenderer& renderer, const glm::vec3& cameraPos);
+  struct FinRange {
+    const Item* item;
+    size_t first, count;
+  };
+  /// The material's variant (with extraVariant's bits) bound with its uniforms; nullptr when it does not link.
+  const MeshProgram* BindMaterial(MeshRenderer& renderer, const Material& material, const glm::mat4& viewProj,
+                                  int extraVariant);
   void DrawMesh(MeshRenderer& renderer, const Material& material, const glm::mat4& viewProj, FrameStats& stats);
 
   MeshPrograms programs_;
-  uint32_t warmVao_ = 0, warmTex_ = 0;
+  uint32_t warmVao_ = 0, warmTex_ = 0, finVao_ = 0, finVbo_ = 0;
   std::vector<Item> opaque_, transparent_;
+  std::vector<FinVertex> fins_;
+  std::vector<FinRange> finRanges_;
+  std::vector<uint8_t> facing_;
 };
 
 }  // namespace eng::render_detail

@@ -124,8 +124,9 @@ void Renderer::DrawScene(Scene& scene) {
     const glm::vec4 bg = sky ? plan.clearColor : cam->backgroundColor;
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClear(sky && !plan.flatByClear ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    s.meshes.DrawOpaque(scene, *cam, viewProj, s.stats);
+    s.meshes.DrawOpaque(scene, *cam, viewProj, glm::vec2(width, height), s.stats);
     if (sky) s.sky.Draw(plan, width, height, s.stats);
+    s.meshes.DrawOutlines(*cam, viewProj, s.stats);
     s.meshes.DrawTransparent(viewProj, s.stats);
     s.billboards.Draw(scene, *cam, viewProj, s.stats);
   }

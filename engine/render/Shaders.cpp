@@ -35,6 +35,14 @@ out vec3 vNormal;
 out vec3 vWorld;
 #endif
 out vec3 vLight;
+#if EDGE
+// An outline fin (see Silhouette.h): pushed out a pixel from the edge, away from the face.
+layout(location = 3) in vec3 aOther;
+layout(location = 4) in vec3 aInner;
+layout(location = 5) in float aSide;
+uniform vec2 uHalfViewport;
+out float vCover;
+#endif
 void main() {
   vec3 normal = normalize(uNormalMat * aNormal);
 #if SPECULAR
@@ -46,6 +54,21 @@ void main() {
 #endif
   vLight = uLit == 1 ? uAmbient + uLightColor * max(dot(normal, -uLightDir), 0.0) : vec3(1.0);
   gl_Position = uMvp * vec4(aPos, 1.0);
+#if EDGE
+  vCover = 1.0 - aSide;
+  vec4 q = uMvp * vec4(aOther, 1.0);
+  vec4 r = uMvp * vec4(aInner, 1.0);
+  if (gl_Position.w > 0.0 && q.w > 0.0 && r.w > 0.0) {
+    vec2 p = gl_Position.xy / gl_Position.w * uHalfViewport;
+    vec2 e = q.xy / q.w * uHalfViewport - p;
+    float len = length(e);
+    if (len > 1e-4) {
+      vec2 n = vec2(-e.y, e.x) / len;
+      if (dot(n, r.xy / r.w * uHalfViewport - p) > 0.0) n = -n;
+      gl_Position.xy += n / uHalfViewport * (aSide * gl_Position.w);
+    }
+  }
+#endif
 }
 )";
 
@@ -66,6 +89,9 @@ uniform float uSpecular;
 in vec3 vLight;
 uniform vec4 uColor;
 uniform float uOpaque;
+#if EDGE
+in float vCover;
+#endif
 out vec4 oColor;
 void main() {
 #if TEXTURED
@@ -79,7 +105,11 @@ void main() {
   vec3 h = normalize(normalize(uCameraPos - vWorld) - uLightDir);
   c += uLightColor * (pow(max(dot(n, h), 0.0), 48.0) * uSpecular);
 #endif
+#if EDGE
+  oColor = vec4(c, mix(base.a, 1.0, uOpaque) * clamp(vCover, 0.0, 1.0));
+#else
   oColor = vec4(c, mix(base.a, 1.0, uOpaque));
+#endif
 }
 )";
 
@@ -158,7 +188,8 @@ bool MeshPrograms::AnyLinked() const {
 bool MeshPrograms::Link(int variant) {
   MeshProgram& mu = programs_[variant];
   const std::string defines = std::string("#define TEXTURED ") + ((variant & kTextured) ? "1" : "0") +
-                              "\n#define SPECULAR " + ((variant & kSpecular) ? "1" : "0") + "\n";
+                              "\n#define SPECULAR " + ((variant & kSpecular) ? "1" : "0") +
+                              "\n#define EDGE " + ((variant & kEdge) ? "1" : "0") + "\n";
   mu.id = LinkProgram(kMeshVs, kMeshFs, "mesh", defines);
   mu.failed = mu.id == 0;
   if (mu.failed) return false;
@@ -176,6 +207,7 @@ bool MeshPrograms::Link(int variant) {
   mu.cameraPos = glGetUniformLocation(mp, "uCameraPos");
   mu.specular = glGetUniformLocation(mp, "uSpecular");
   mu.opaque = glGetUniformLocation(mp, "uOpaque");
+  mu.halfViewport = glGetUniformLocation(mp, "uHalfViewport");
   return true;
 }
 
@@ -187,10 +219,12 @@ void MeshPrograms::SetFrameUniforms(const MeshProgram& mu) {
   glUniform3fv(mu.lightColor, 1, glm::value_ptr(lightColor_));
   glUniform3fv(mu.ambient, 1, glm::value_ptr(ambient_));
   glUniform3fv(mu.cameraPos, 1, glm::value_ptr(cameraPos_));
+  glUniform2fv(mu.halfViewport, 1, glm::value_ptr(halfViewport_));
 }
 
 void MeshPrograms::BeginFrame(const glm::vec3& lightDir, const glm::vec3& lightColor, const glm::vec3& ambient,
-                              const glm::vec3& cameraPos) {
+                              const glm::vec3& cameraPos, const glm::vec2& viewport) {
+  halfViewport_ = viewport * 0.5f;
   lightDir_ = lightDir;
   lightColor_ = lightColor;
   ambient_ = ambient;

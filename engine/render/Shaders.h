@@ -2,8 +2,9 @@
 // Private to engine/render: the renderer's shader sources and linked programs.
 // Rules: every program of the 3D renderer is linked here and nowhere else; one that does not
 // link logs a line naming it and stays 0. The mesh program comes in variants (TEXTURED,
-// SPECULAR) so that a pixel does no work its material does not need; variants are linked on
-// first use, the plain one at Init so that a broken shader shows at start-up. Uniform
+// SPECULAR, and EDGE for the outline fins of Silhouette.h) so that a pixel does no work its
+// material does not need; variants are linked on first use, the plain one at Init so that a
+// broken shader shows at start-up. Uniform
 // locations are looked up once, at link time. Needs the renderer's GL context current.
 #include <cstdint>
 
@@ -12,13 +13,13 @@
 namespace eng::render_detail {
 
 /// Mesh program variant bits.
-constexpr int kTextured = 1, kSpecular = 2, kMeshVariants = 4;
+constexpr int kTextured = 1, kSpecular = 2, kEdge = 4, kMeshVariants = 8;
 
 struct MeshProgram {
   uint32_t id = 0;
   bool failed = false;  // tried and did not link: not tried again
   int32_t mvp = -1, model = -1, normalMat = -1, texST = -1, tex = -1, color = -1, lit = -1, lightDir = -1,
-          lightColor = -1, ambient = -1, cameraPos = -1, specular = -1, opaque = -1;
+          lightColor = -1, ambient = -1, cameraPos = -1, specular = -1, opaque = -1, halfViewport = -1;
 };
 
 /// The mesh program's variants and the frame's light and camera they share.
@@ -27,9 +28,10 @@ class MeshPrograms {
   /// Links the plain variant; false when it does not link.
   bool Init();
   void Shutdown();
-  /// The frame's light and camera, given to every linked variant now and to any linked later.
+  /// The frame's light, camera and picture size in pixels, given to every linked variant now
+  /// and to any linked later.
   void BeginFrame(const glm::vec3& lightDir, const glm::vec3& lightColor, const glm::vec3& ambient,
-                  const glm::vec3& cameraPos);
+                  const glm::vec3& cameraPos, const glm::vec2& viewport);
   /// The variant, bound (linked on first use); nullptr when it does not link (logged once).
   const MeshProgram* Use(int variant);
   /// Another program was bound in between: the next Use binds again.
@@ -43,6 +45,7 @@ class MeshPrograms {
   MeshProgram programs_[kMeshVariants];
   uint32_t bound_ = 0;
   glm::vec3 lightDir_{0.0f, -1.0f, 0.0f}, lightColor_{0.0f}, ambient_{1.0f}, cameraPos_{0.0f};
+  glm::vec2 halfViewport_{1.0f};
 };
 
 /// The sky's gradient over a full-screen triangle at the far plane.

@@ -24,6 +24,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/RenderRegistration.h"
+#include "engine/render/Silhouette.h"
 #include "engine/render/Sky.h"
 #include "engine/render/Texture.h"
 #include "engine/time/Time.h"
@@ -117,6 +118,71 @@ TEST(Mesh, CylinderRoadUvsRunAcrossAndAround) {
 
 // Mipmap levels made on the CPU: every source texel counts once (an odd size's last row and
 // column fold into their neighbours), the mean is rounded, and halving stops at 1 x 1.
+// Outline fins: which edges get one, from where, and which way they face.
+TEST(Silhouette, FinsSitOnTheOutlineSeenFromTheEye) {
+  using eng::MeshShape;
+  struct Case {
+    const char* what;
+    MeshShape shape;
+    glm::vec3 eye;
+    bool direction;
+    size_t fins;
+  };
+  const Case cases[] = {
+      {"box face on: the front face's four edges", MeshShape::Box, {0, 0, 10}, false, 4},
+      {"box from a corner: the hexagon around three faces", MeshShape::Box, {10, 10, 10}, false, 6},
+      {"box face on, orthographic", MeshShape::Box, {0, 0, 1}, true, 4},
+      {"box from inside: every face turned away", MeshShape::Box, {0, 0, 0}, false, 0},
+      {"quad from its front: its border", MeshShape::Quad, {0, 0, -5}, false, 4},
+      {"quad from behind: nothing", MeshShape::Quad, {0, 0, 5}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const eng::Mesh mesh = eng::Mesh::Build(c.shape);
+    const auto edges = eng::render_detail::BuildMeshEdges(mesh);
+    std::vector<uint8_t> facing;
+    std::vector<eng::render_detail::FinVertex> fins;
+    eng::render_detail::AppendFins(mesh, edges, c.eye, c.direction, facing, fins);
+    ASSERT_EQ(fins.size(), c.fins * 6);
+    for (size_t i = 0; i < fins.size(); i += 6) {
+      // Two triangles: the edge's two ends on the edge, then pushed out.
+      EXPECT_EQ(fins[i].side + fins[i + 1].side + fins[i + 3].side, 0.0f);
+      EXPECT_EQ(fins[i + 2].side + fins[i + 4].side + fins[i + 5].side, 3.0f);
+      EXPECT_EQ(fins[i].other, fins[i + 1].position);
+      EXPECT_EQ(fins[i + 1].other, fins[i].position);
+    }
+  }
+  // Face on, each fin takes the facing face's corners: the +z face's, with its normal.
+  const eng::Mesh box = eng::Mesh::Build(MeshShape::Box);
+  std::vector<uint8_t> facing;
+  std::vector<eng::render_detail::FinVertex> fins;
+  eng::render_detail::AppendFins(box, eng::render_detail::BuildMeshEdges(box), {0, 0, 10}, false, facing, fins);
+  for (const auto& v : fins) {
+    EXPECT_EQ(v.position.z, 0.5f);
+    EXPECT_EQ(v.inner.z, 0.5f);
+    EXPECT_EQ(v.normal, glm::vec3(0, 0, 1));
+  }
+}
+
+TEST(Silhouette, SeamsAndCreasesOfOneSurfaceGetNoFin) {
+  // The cylinder repeats its corners along the seam at the top (angle 0) and where the side
+  // meets the caps; seen from above, only the rims of the ends and the two long edges where
+  // the side turns away are outline, and no fin runs along the seam facing the eye.
+  const eng::Mesh drum = eng::Mesh::Build(eng::MeshShape::Cylinder, {.segments = 16});
+  std::vector<uint8_t> facing;
+  std::vector<eng::render_detail::FinVertex> fins;
+  eng::render_detail::AppendFins(drum, eng::render_detail::BuildMeshEdges(drum), {0, 10, 0}, false, facing, fins);
+  ASSERT_FALSE(fins.empty());
+  for (size_t i = 0; i < fins.size(); i += 6) {
+    const glm::vec3 a = fins[i].position, b = fins[i + 1].position;
+    const bool alongX = a.x != b.x;
+    // A long edge is one where the side turns away (z = +-0.5), never the seam (z = 0, top).
+    if (alongX) EXPECT_NEAR(std::abs(a.z), 0.5f, 1e-5f) << a.x << "," << a.y << "," << a.z;
+    // An edge around an end is on its rim, not inside the cap.
+    else EXPECT_NEAR(glm::length(glm::vec2(a.y, a.z)), 0.5f, 1e-5f);
+  }
+}
+
 TEST(Mipmaps, HalvingAveragesEveryTexelAndStopsAtOne) {
   struct Case {
     int w, h, halfW, halfH;
