@@ -206,8 +206,11 @@ def main():
                 passed += 1
             else:
                 failures.append(f"the main menu differs from the desktop's in {differing:.0f} pixels")
+            # The run's picture is kept for a person to look at (--keep), not compared.
+            with open(os.path.join(work, "run_started.png"), "wb") as f:
+                f.write(base64.b64decode(browser.eval("spindrelPage.readFile('run_started.png')")))
         except RuntimeError as e:
-            failures.append(f"no main-menu picture: {e}")
+            failures.append(f"no picture: {e}")
 
         # 1b. A real touch on the page's canvas starts a run (the play control's centre in the
         #     720x1280 picture, mapped onto the letterboxed canvas).

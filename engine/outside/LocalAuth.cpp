@@ -32,9 +32,13 @@ AuthUser LocalUser(ServiceStore* store) {
     if (store) store->SetProfile("userId", user.userId);
   }
   if (!settings.authUserName.empty()) user.displayName = settings.authUserName;
+#ifdef __EMSCRIPTEN__
+  else user.displayName = "Player";  // a browser has no system user (its stand-in is "web_user")
+#else
   else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name) user.displayName = pw->pw_name;
   else if (const char* name = std::getenv("USER"); name && *name) user.displayName = name;
   else user.displayName = "Player";
+#endif
   return user;
 }
 }  // namespace detail
