@@ -42,6 +42,15 @@ MeshEdges BuildMeshEdges(const Mesh& mesh) {
       }
     }
   }
+  out.planes.resize(faces);
+  for (size_t f = 0; f < faces; ++f) {
+    const glm::vec3& a = mesh.vertices[mesh.indices[f * 3]].position;
+    const glm::vec3& b = mesh.vertices[mesh.indices[f * 3 + 1]].position;
+    const glm::vec3& c = mesh.vertices[mesh.indices[f * 3 + 2]].position;
+    // A front face's cross(b - a, c - a) points away from the viewer (see Mesh::Finish).
+    const glm::vec3 outward = glm::cross(c - a, b - a);
+    out.planes[f] = glm::vec4(outward, glm::dot(outward, a));
+  }
   size_t kept = 0;
   for (size_t i = 0; i < out.edges.size(); ++i)
     if (!crowded[i]) out.edges[kept++] = out.edges[i];
@@ -51,16 +60,11 @@ MeshEdges BuildMeshEdges(const Mesh& mesh) {
 
 void AppendFins(const Mesh& mesh, const MeshEdges& edges, const glm::vec3& eye, bool eyeIsDirection,
                 std::vector<uint8_t>& facing, std::vector<FinVertex>& out) {
-  const size_t faces = mesh.indices.size() / 3;
+  const size_t faces = edges.planes.size();
   facing.resize(faces);
-  for (size_t f = 0; f < faces; ++f) {
-    const glm::vec3& a = mesh.vertices[mesh.indices[f * 3]].position;
-    const glm::vec3& b = mesh.vertices[mesh.indices[f * 3 + 1]].position;
-    const glm::vec3& c = mesh.vertices[mesh.indices[f * 3 + 2]].position;
-    // A front face's cross(b - a, c - a) points away from the viewer (see Mesh::Finish).
-    const glm::vec3 outward = glm::cross(c - a, b - a);
-    facing[f] = glm::dot(outward, eyeIsDirection ? eye : eye - a) > 0.0f;
-  }
+  // n . eye - d > 0 for a point; n . direction > 0 for an orthographic eye.
+  const glm::vec4 from = eyeIsDirection ? glm::vec4(eye, 0.0f) : glm::vec4(eye, -1.0f);
+  for (size_t f = 0; f < faces; ++f) facing[f] = glm::dot(edges.planes[f], from) > 0.0f;
   for (const MeshEdges::Edge& e : edges.edges) {
     const bool front0 = facing[e.side[0].face];
     const bool twoSided = e.side[1].face >= 0;

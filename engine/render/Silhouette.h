@@ -29,6 +29,7 @@ struct MeshEdges {
     Side side[2];
   };
   std::vector<Edge> edges;
+  std::vector<glm::vec4> planes;  // per face: outward normal and its distance from the origin
 };
 
 struct FinVertex {
