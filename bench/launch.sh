@@ -2,19 +2,24 @@
 # Launch to first drawn frame, off-screen and in a window under Xvfb, on two pinned cores with
 # two rasteriser threads: the median of several launches of each, every launch on a fresh data
 # folder. Each launch is timed from just before the exec (dynamic linking included) to the log
-# line of the first drawn frame; the game's own figure (from main) is printed beside it.
+# line of the first drawn frame; the game's own figure (from main) is printed beside it, and the
+# CPU time (user + system, every thread) the process had used by then, which a busy machine
+# disturbs far less than the wall clock.
 #
 #   bench/launch.sh [SPINDREL] [LAUNCHES]     defaults: build/release/spindrel 9
 #   LAUNCH_BENCH_CORES=2,3 picks the cores (0,1).
 set -euo pipefail
 cores="${LAUNCH_BENCH_CORES:-0,1}"
 
-# One launch: prints "<ms from exec> <ms from main>". $1: offscreen|window
+# One launch: prints "<ms from exec> <ms from main> <CPU ms>". $1: offscreen|window
 launch() {
   local data; data="$(mktemp -d -p "$work")"
   local t0; t0=$(date +%s%N)
+  local cpu
   if [ "$1" = offscreen ]; then
-    LP_NUM_THREADS=2 taskset -c "$cores" "$exe" --offscreen --data-dir "$data" --frames 1 >/dev/null 2>&1
+    LP_NUM_THREADS=2 taskset -c "$cores" /usr/bin/time -f "%U %S" -o "$data/cpu" "$exe" --offscreen --data-dir "$data" \
+      --frames 1 >/dev/null 2>&1
+    cpu=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$data/cpu")
   else
     # The window stays up until the first frame is logged, then the game is stopped.
     LP_NUM_THREADS=2 taskset -c "$cores" "$exe" --data-dir "$data" >/dev/null 2>&1 &
@@ -23,6 +28,7 @@ launch() {
       grep -q "first frame drawn" "$data/spindrel.log" 2>/dev/null && break
       sleep 0.02
     done
+    cpu=$(awk -v hz="$(getconf CLK_TCK)" '{ printf "%d", ($14 + $15) * 1000 / hz }' "/proc/$pid/stat" 2>/dev/null || echo 0)
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   fi
@@ -31,7 +37,7 @@ launch() {
   local hms; hms="$(echo "$line" | sed 's/^\[\([0-9:.]*\)\].*/\1/')"
   local day; day="$(date -d "@$((t0 / 1000000000))" +%F)"
   local logged; logged=$(date -d "$day $hms" +%s%N)
-  echo "$(( (logged - t0) / 1000000 )) $(echo "$line" | grep -o 'drawn [0-9.]*' | grep -o '[0-9.]*')"
+  echo "$(( (logged - t0) / 1000000 )) $(echo "$line" | grep -o 'drawn [0-9.]*' | grep -o '[0-9.]*') $cpu"
 }
 
 # Inside the X server: launch.sh --window-launches SPINDREL LAUNCHES WORK
@@ -54,8 +60,9 @@ for _ in $(seq 1 "$runs"); do launch offscreen >> "$work/offscreen.txt"; done
 xvfb-run -a -s "-screen 0 1080x1920x24" "$0" --window-launches "$exe" "$runs" "$work" > "$work/window.txt"
 
 printf 'launch to first drawn frame, %d launches each, cores %s (load %s)\n' "$runs" "$cores" "$(cut -d' ' -f1 /proc/loadavg)"
-printf '  off-screen  from exec %s   (from main: %s)\n' "$(cut -d' ' -f1 "$work/offscreen.txt" | median)" \
-  "$(cut -d' ' -f2 "$work/offscreen.txt" | median)"
-printf '  window      from exec %s   (from main: %s)\n' "$(cut -d' ' -f1 "$work/window.txt" | median)" \
-  "$(cut -d' ' -f2 "$work/window.txt" | median)"
+for mode in offscreen window; do
+  printf '  %-10s  from exec %s   (from main: %s)\n' "$mode" "$(cut -d' ' -f1 "$work/$mode.txt" | median)" \
+    "$(cut -d' ' -f2 "$work/$mode.txt" | median)"
+  printf '  %-10s  CPU used by then %s\n' "" "$(cut -d' ' -f3 "$work/$mode.txt" | median)"
+done
 echo "goal: median under 150 ms, off-screen and in a window"
