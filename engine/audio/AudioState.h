@@ -1,6 +1,7 @@
 #pragma once
 // Private to engine/audio: the state the device, the clips and the sources share. Main thread
-// only.
+// only, but for clip loads on the scene worker (they add to `clips`), which the app lets run only
+// before it opens the device.
 #include <vector>
 
 namespace eng {
