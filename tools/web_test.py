@@ -6,6 +6,8 @@
    screenshot, read from the page's file system) is compared with the desktop's reference.
    Then tests/web/real_tap.scn waits on the main menu while the test touches the play control
    through Chromium's own touch input; the run must start.
+   tests/web/keys_and_hiding.scn: Chromium's Escape key opens the exit confirmation, and a page
+   hidden for a second during a run brings the tap-to-resume hold.
 2. tests/web/save_then_stay.scn writes a saved value and runs on; once the page has copied its
    data folder to IndexedDB the page is reloaded under it, with no quit.
 3. tests/web/after_reload.scn finds both values after the reload.
@@ -156,6 +158,23 @@ class Browser:
             self.proc.kill()
 
 
+# The page hidden or shown as a browser does on an app or tab switch (document.hidden and the
+# visibilitychange event, which SDL turns into the window's hidden and shown events).
+HIDE_PAGE = """(() => { const hidden = %s;
+  Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => hidden ? 'hidden' : 'visible' });
+  document.dispatchEvent(new Event('visibilitychange')); })()"""
+
+
+def wait_line(browser, text, timeout):
+    """Waits until the page's console has printed a line holding text."""
+    end = time.monotonic() + timeout
+    while not any(text in line for line in browser.console):
+        if time.monotonic() > end:
+            raise TimeoutError(f"the page never printed '{text}'")
+        time.sleep(0.1)
+
+
 def compare(shot, ref, fuzz, share):
     """Pixels differing by more than fuzz % of full scale, and whether at most share of them do."""
     out = subprocess.run(["compare", "-metric", "AE", "-fuzz", f"{fuzz}%", shot, ref, "null:"],
@@ -216,11 +235,7 @@ def main():
         #     720x1280 picture, mapped onto the letterboxed canvas).
         browser.goto(f"{base}?scenario=/scenarios/real_tap.scn")
         browser.wait("window.spindrelPage && spindrelPage.frameAt.length > 0", 120, "real_tap.scn")
-        end = time.monotonic() + 60
-        while not any("GameMnger.GS = Main" in line for line in browser.console):
-            if time.monotonic() > end:
-                raise TimeoutError("real_tap.scn never reached the main menu")
-            time.sleep(0.1)
+        wait_line(browser, "GameMnger.GS = Main", 60)
         box = browser.eval("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
                            " return [r.left, r.top, r.width, r.height]; })()")
         cx, cy = play_control(os.path.join(a.root, "tests", "screens", "reference", "main_menu_first_launch.png"))
@@ -238,14 +253,30 @@ def main():
         else:
             passed += 1
 
+        # 1c. Escape is the back key; a hidden page pauses the run (tap to resume after).
+        browser.goto(f"{base}?scenario=/scenarios/keys_and_hiding.scn")
+        browser.wait("window.spindrelPage && spindrelPage.frameAt.length > 0", 120, "keys_and_hiding.scn")
+        wait_line(browser, "GameMnger.GS = Main", 60)
+        for kind in ("keyDown", "keyUp"):
+            browser.call("Input.dispatchKeyEvent", {"type": kind, "key": "Escape", "code": "Escape",
+                                                    "windowsVirtualKeyCode": 27, "nativeVirtualKeyCode": 27},
+                         session=True)
+        wait_line(browser, "ResumeGuard.holding = false", 60)
+        browser.eval(HIDE_PAGE % "true")
+        time.sleep(1)
+        browser.eval(HIDE_PAGE % "false")
+        browser.wait("spindrelPage.done", 60, "keys_and_hiding.scn after the page came back")
+        status = browser.eval("spindrelPage.exitStatus")
+        if status != 0:
+            failures.append(f"Escape or hiding the page did not reach the game (status {status}): "
+                            + " | ".join(browser.console[-10:]))
+        else:
+            passed += 1
+
         # 2. A value written while the game runs, then a reload under it.
         browser.goto(f"{base}?scenario=/scenarios/save_then_stay.scn")
         browser.wait("window.spindrelPage && spindrelPage.frameAt.length > 0", 120, "save_then_stay.scn")
-        end = time.monotonic() + 60
-        while not any("pref.bestScore = 777" in line for line in browser.console):
-            if time.monotonic() > end:
-                raise TimeoutError("save_then_stay.scn never wrote its value")
-            time.sleep(0.1)
+        wait_line(browser, "pref.bestScore = 777", 60)
         syncs = browser.eval("spindrelPage.syncs")
         browser.wait(f"spindrelPage.syncs > {syncs}", 30, "a sync after the write")
         browser.call("Page.reload", {"ignoreCache": True}, session=True)
