@@ -5,7 +5,7 @@
    menu, a saved value, a tap that starts a run. The main menu's picture (the game's own
    screenshot, read from the page's file system) is compared with the desktop's reference.
    Then tests/web/real_tap.scn waits on the main menu while the test touches the play control
-   through Chromium's own touch input; the run must start.
+   through Chromium's own touch input; the run must start and the page's audio be unlocked.
    tests/web/keys_and_hiding.scn: Chromium's Escape key opens the exit confirmation, and a page
    hidden for a second during a run brings the tap-to-resume hold.
 2. tests/web/save_then_stay.scn writes a saved value and runs on; once the page has copied its
@@ -241,10 +241,19 @@ def main():
         cx, cy = play_control(os.path.join(a.root, "tests", "screens", "reference", "main_menu_first_launch.png"))
         x = box[0] + box[2] * cx / 720
         y = box[1] + box[3] * cy / 1280
+        audio = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
+        audio_before = browser.eval(audio)
         point = [{"x": x, "y": y, "id": 1}]
         browser.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point}, session=True)
         time.sleep(0.1)
         browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []}, session=True)
+        # Browsers start a page's audio only after a gesture: the first touch unlocks it.
+        try:
+            browser.wait(f"({audio}) === 'running'", 10, "audio after the first touch")
+            print(f"audio: {audio_before} before the first touch, running after it")
+            passed += 1
+        except TimeoutError as e:
+            failures.append(f"{e} (it was {audio_before} before)")
         browser.wait("spindrelPage.done", 60, "real_tap.scn after the touch")
         status = browser.eval("spindrelPage.exitStatus")
         if status != 0:

@@ -145,6 +145,17 @@
     };
     finish();
   }
+  // Browsers start a page's audio only inside a gesture, and count a touch as one when it ends:
+  // the first tap, click or key resumes the game's audio context (SDL's own try at the touch's
+  // start can come too early).
+  function unlockAudio() {
+    const ctx = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+    if (ctx && ctx.state === 'suspended') ctx.resume();
+  }
+  for (const kind of ['touchend', 'pointerup', 'mousedown', 'keydown']) {
+    document.addEventListener(kind, unlockAudio, { capture: true, passive: true });
+  }
+
   // A hidden page gets no more frames: write what is there now.
   document.addEventListener('visibilitychange', () => {
     if (document.hidden && window.Module && Module.FS) syncData(null);
