@@ -86,6 +86,18 @@ TEST_F(TapTest, DownAndUpMustBothBeOnTheButton) {
   EXPECT_EQ(counter->hits, 1);
 }
 
+TEST_F(TapTest, APressCutOffByLeavingTheWindowCallsNothing) {
+  // Leaving the window drops every held input without a release; back in the window the
+  // button shows released and its operation is not called, then or at a later release.
+  Frame(eng::Input::FeedPointerDown, inside);
+  EXPECT_TRUE(button->Pressed());
+  eng::Input::Reset();
+  Frame(eng::Input::FeedPointerMove, inside);
+  EXPECT_FALSE(button->Pressed());
+  Frame(eng::Input::FeedPointerUp, inside);
+  EXPECT_EQ(counter->hits, 0);
+}
+
 TEST_F(TapTest, AnOverlayOnTopSwallowsTheTapButOneBeneathDoesNot) {
   // Beneath: an earlier sibling (the button is moved to the end), drawn first.
   eng::Object* under = scene.CreateObject("Under", canvasObj);
