@@ -22,12 +22,16 @@ Texture::~Texture() {
 }
 
 std::shared_ptr<Texture> Texture::FromFile(const std::string& fullPath, std::string& error) {
+  // Decoded whole once so a damaged file is refused at load; the pixels are decoded again
+  // for the upload and dropped after it.
   int w = 0, h = 0, comp = 0;
-  if (!stbi_info(fullPath.c_str(), &w, &h, &comp)) {
+  stbi_uc* data = stbi_load(fullPath.c_str(), &w, &h, &comp, 4);
+  if (!data) {
     const char* why = stbi_failure_reason();
     error = std::string("not a readable image (") + (why ? why : "unknown format") + ")";
     return nullptr;
   }
+  stbi_image_free(data);
   if (w <= 0 || h <= 0) {
     error = "image has no pixels";
     return nullptr;

@@ -8,12 +8,16 @@
 namespace eng {
 
 std::shared_ptr<Sprite> Sprite::Load(const std::string& fullPath, std::string& error) {
+  // Decoded whole once so a damaged file is refused at load, not drawn as a blank box later;
+  // the pixels are dropped again and decoded when the sprite is first drawn.
   int w = 0, h = 0, channels = 0;
-  if (!stbi_info(fullPath.c_str(), &w, &h, &channels)) {
+  stbi_uc* data = stbi_load(fullPath.c_str(), &w, &h, &channels, 4);
+  if (!data) {
     const char* why = stbi_failure_reason();
     error = std::string("cannot decode the image: ") + (why ? why : "unknown reason");
     return nullptr;
   }
+  stbi_image_free(data);
   if (w <= 0 || h <= 0) {
     error = "cannot decode the image: it has no pixels";
     return nullptr;

@@ -133,5 +133,17 @@ asset 2 "Button.target: no object at path 'Nowhere'" scenes/Play.json 'i = t.ind
 asset 2 "GameMnger.OBJ_StageGroup: needs at least 1 elements, got 0" scenes/Play.json 'i = t.index("\"OBJ_StageGroup\": ["); j = t.index("]", i); t = t[:i] + "\"OBJ_StageGroup\": [" + t[j:]'
 asset 2 "BallControl.Sound: needs at least 4 elements, got 1" scenes/Play.json 'i = t.index("\"audio/sfx_0_coin.wav\""); j = t.index("]", i); t = t[:i] + "\"audio/sfx_0_coin.wav\"" + t[j:]'
 
+echo "== damaged pictures"
+# truncated STATUS MESSAGE FILE: a copy of the generated picture FILE cut after its header (a
+# good size, no pixels), found before the game's own.
+truncated() {
+  local dir="$work/assets.$ran"
+  mkdir -p "$dir/$(dirname "$3")"
+  head -c 120 "$gen/$3" > "$dir/$3"
+  SPINDREL_ASSETS="$dir:$gen:$src" run "$1" "$2" --frames 5
+}
+truncated 2 "sprite 'textures/icon_play.png': cannot decode the image" textures/icon_play.png
+truncated 2 "texture 'textures/coin_face.png': not a readable image" textures/coin_face.png
+
 echo "$ran cases: $((ran - failed)) passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -14,7 +14,9 @@ launch() {
   xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     "$1" --data-dir "$2" > "$2/out.txt" 2>&1 &
     pid=$!
-    for i in $(seq 1 150); do grep -q "scene Play" "$2/spindrel.log" 2>/dev/null && break; sleep 0.1; done
+    # Quit once the window is up and drawing (at most 15 s).
+    for i in $(seq 1 150); do grep -q "first frame drawn" "$2/spindrel.log" 2>/dev/null && break; sleep 0.1; done
+    sleep 0.5
     kill $pid   # SIGTERM: the game quits as from the window close button
     wait $pid || true
   ' _ "$exe" "$data"
