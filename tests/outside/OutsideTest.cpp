@@ -129,6 +129,15 @@ TEST_F(OutsideTest, AchievementReportsAreKeptAndReachedOnesSurviveARelaunch) {
   EXPECT_FALSE(LocalGames()->Progress(kLevel1).reachedAt.empty());
   EXPECT_NEAR(LocalGames()->Progress(kLevel3).percent, 40.0, 1e-9);
   EXPECT_FALSE(LocalGames()->SignedIn());
+
+  // A lower report later never takes progress back, reached or not.
+  SignIn();
+  Games().ReportProgress(kLevel1, 30.0, nullptr);
+  Games().ReportProgress(kLevel3, 10.0, nullptr);
+  Frames(3);
+  EXPECT_TRUE(LocalGames()->Reached(kLevel1));
+  EXPECT_NEAR(LocalGames()->Progress(kLevel1).percent, 100.0, 1e-9);
+  EXPECT_NEAR(LocalGames()->Progress(kLevel3).percent, 40.0, 1e-9);
 }
 
 TEST_F(OutsideTest, ScenarioRootReadsReportsAndTakesSettings) {
