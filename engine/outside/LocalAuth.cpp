@@ -104,7 +104,11 @@ void LocalAuth::Tick() {
     lock.lock();
   }
 #endif
-  wake_.notify_one();
+  // Wake the worker only for an answer that is due: a worker woken every frame would take the
+  // lock every frame, and a process forked at that moment (the whole-run bot forks) would be
+  // left with it held for good.
+  const bool due = !jobs_.empty() && jobs_.front().dueTick <= ticks_;
+  if (due) wake_.notify_one();
   if (!worker_.joinable()) return;
   idle_.wait_for(lock, std::chrono::milliseconds(200), [this] {
     return inFlight_ == 0 && (jobs_.empty() || jobs_.front().dueTick > ticks_);
