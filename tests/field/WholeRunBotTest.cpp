@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Scene.h"
+#include "engine/outside/Outside.h"
 #include "engine/platform/Random.h"
 #include "engine/time/Time.h"
 #include "field/BallControl.h"
@@ -195,6 +196,10 @@ class Bot {
 
   // A fresh launch, the run started, and the taps replayed up to frame `to`.
   void Restart(const std::vector<int>& taps, int to) {
+    // No sign-in answers: they come from a worker thread, and a process must not fork while
+    // another of its threads may hold a lock the child would need.
+    std::string why;
+    eng::outside::SetSetting("auth.mode", "never", why);
     h_.Launch();
     h_.SetCommits(false);  // children share the file: nobody writes it
     if (s_.afterLaunch) s_.afterLaunch(h_);
