@@ -49,13 +49,19 @@ play() {
       -format "%[fx:page.x+w/2] %[fx:page.y+h/2] %w" info: 2>/dev/null
   }
 
+  # Photographs NAME every quarter second until CHECK NAME holds, for at most TRIES pictures.
+  wait_for() {
+    local check="$1" name="$2" tries="$3"
+    for i in $(seq 1 "$tries"); do
+      sleep 0.25
+      shot "$name" > /dev/null
+      "$check" "$name" && return 0
+    done
+    return 1
+  }
+
   echo "first launch: the logo, then the main menu"
-  for i in $(seq 1 40); do
-    sleep 0.25
-    shot 01_first_launch > /dev/null
-    menu_up 01_first_launch && break
-  done
-  menu_up 01_first_launch || fail "the main menu with PLAY is not on screen 10 s after the launch"
+  wait_for menu_up 01_first_launch 40 || fail "the main menu with PLAY is not on screen 10 s after the launch"
   sleep 1
   shot 01_first_launch
 
@@ -75,13 +81,7 @@ play() {
   sleep "$(awk -v s="$start" -v n="$(date +%s.%N)" 'BEGIN{d=8.4-(n-s); print (d>0?d:0)}')"
   tap_at 0.5 0.45
   echo "tapped $(awk -v s="$start" -v n="$(date +%s.%N)" 'BEGIN{printf "%.2f", n-s}') s after PLAY"
-  crashed=""
-  for i in $(seq 1 40); do
-    sleep 0.25
-    shot 04_crash_offer > /dev/null
-    if panel_up 04_crash_offer; then crashed=1; break; fi
-  done
-  [ -n "$crashed" ] || fail "no game-over panel within 10 s of the tap"
+  wait_for panel_up 04_crash_offer 40 || fail "no game-over panel within 10 s of the tap"
   t=$(awk -v s="$start" -v n="$(date +%s.%N)" 'BEGIN{printf "%.1f", n-s}')
   echo "the crash: the offer is up $t s after PLAY"
   # A slow machine draws few frames and the tap may come at another moment of the game: the
@@ -109,13 +109,7 @@ play() {
   panel_up 07_continued && fail "the run did not go on after the video"
 
   # The continued run: left alone, the ball runs into the next obstacle; no offer this time.
-  ended=""
-  for i in $(seq 1 80); do
-    sleep 0.25
-    shot 08_results_card > /dev/null
-    if panel_up 08_results_card; then ended=1; break; fi
-  done
-  [ -n "$ended" ] || fail "the continued run did not end within 20 s"
+  wait_for panel_up 08_results_card 80 || fail "the continued run did not end within 20 s"
   sleep 2.5
   shot 08_results_card
   panel_up 08_results_card || fail "the results card went away by itself"
