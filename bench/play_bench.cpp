@@ -5,12 +5,20 @@
 // cylinder carries what a long run carries.
 //
 // Reports microseconds per frame (the frame's phases only, headless), the largest number of
-// live objects in the scene, the most boxes the cylinder carried at once, and the runs played.
+// live objects in the scene, the most boxes the cylinder carried at once, the runs played, and
+// the heap allocations made inside frames: ours (operator new) and Bullet's (its aligned
+// allocator), on average and in the worst frame. Goal: a frame allocates only when an object or
+// a contact pair comes or goes, never for every object it merely carries.
 // Run: build/<dir>/bench/play_bench [--benchmark_counters_tabular=true]
 #include <benchmark/benchmark.h>
 
+#include <LinearMath/btAlignedAllocator.h>  // counts Bullet's allocations; the game never reaches under engine/physics
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <string>
 
@@ -23,6 +31,32 @@
 
 namespace {
 
+// Counted only while a frame runs, so loading the scene does not drown the figure.
+std::atomic<bool> gCounting{false};
+std::atomic<long> gNews{0}, gBulletAllocs{0};
+
+void* CountedBulletAlloc(size_t size) {
+  if (gCounting.load(std::memory_order_relaxed)) gBulletAllocs.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size);
+}
+void BulletFree(void* p) { std::free(p); }
+
+}  // namespace
+
+// g++ takes the replaced pair below for a mismatch of new and free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  if (gCounting.load(std::memory_order_relaxed)) gNews.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
 constexpr int kFramesOfPlay = 10 * 60 * 60;  // ten minutes at 60 frames a second
 
 void BM_TenMinutesOfPlay(benchmark::State& state) {
@@ -31,6 +65,7 @@ void BM_TenMinutesOfPlay(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
+  btAlignedAllocSetCustom(CountedBulletAlloc, BulletFree);
   for (auto _ : state) {
     fieldtest::PlayHarness h;
     h.Launch();
@@ -40,6 +75,7 @@ void BM_TenMinutesOfPlay(benchmark::State& state) {
     eng::Object& ball = h.Ball().GetObject();
     eng::Object& cylinder = h.Cylinder();
     double frameMicros = 0.0;
+    long news = 0, bulletAllocs = 0, worstFrameAllocs = 0;
     int maxObjects = 0, maxBoxes = 0, runs = 0, continues = 0;
     int menuFrames = 30, offerFrames = -1, runNumber = 0;
     for (int f = 0; f < kFramesOfPlay; ++f) {
@@ -83,9 +119,16 @@ void BM_TenMinutesOfPlay(benchmark::State& state) {
       }
       if (gm.GS != GameState::Continue) offerFrames = -1;
 
+      gNews = 0;
+      gBulletAllocs = 0;
+      gCounting = true;
       const auto t0 = std::chrono::steady_clock::now();
       h.Frame(tap);
       frameMicros += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+      gCounting = false;
+      news += gNews;
+      bulletAllocs += gBulletAllocs;
+      worstFrameAllocs = std::max(worstFrameAllocs, gNews + gBulletAllocs);
       maxObjects = std::max(maxObjects, eng::Scene::Current()->ObjectCount());
       maxBoxes = std::max(maxBoxes, cylinder.ChildCount() - 1);
     }
@@ -95,6 +138,9 @@ void BM_TenMinutesOfPlay(benchmark::State& state) {
     state.counters["runs"] = runs;
     state.counters["continues"] = continues;
     state.counters["game_seconds"] = eng::Time::GameTime();
+    state.counters["news_per_frame"] = static_cast<double>(news) / kFramesOfPlay;
+    state.counters["bullet_allocs_per_frame"] = static_cast<double>(bulletAllocs) / kFramesOfPlay;
+    state.counters["worst_frame_allocs"] = static_cast<double>(worstFrameAllocs);
   }
 }
 BENCHMARK(BM_TenMinutesOfPlay)->Iterations(1)->Unit(benchmark::kSecond);

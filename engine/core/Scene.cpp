@@ -239,11 +239,17 @@ Object* Scene::Find(std::string_view path) const {
 
 void Scene::EndOfFrame() {
   if (!pendingDestroy_.empty()) {
-    std::vector<PendingDestroy> due;
-    std::vector<PendingDestroy> later;
-    for (const auto& p : pendingDestroy_) (p.due <= now_ + kTimeEpsilon ? due : later).push_back(p);
-    pendingDestroy_ = std::move(later);
-    for (const auto& p : due)
+    // Both lists keep their storage from frame to frame: objects waiting out a delay must not
+    // cost an allocation every frame.
+    dueDestroy_.clear();
+    auto keep = pendingDestroy_.begin();
+    for (const auto& p : pendingDestroy_) {
+      if (p.due <= now_ + kTimeEpsilon) dueDestroy_.push_back(p);
+      else *keep++ = p;
+    }
+    pendingDestroy_.erase(keep, pendingDestroy_.end());
+    // A destroy may ask for more destroys; they land in pendingDestroy_, not in the list walked.
+    for (const auto& p : dueDestroy_)
       if (Object* o = detail::ObjectTable::Get(p.id); o && !o->destroying_) DestroyNow(o);
   }
   if (updateListHasHoles_) {

@@ -115,6 +115,7 @@ class Scene {
     double due;
   };
   std::vector<PendingDestroy> pendingDestroy_;
+  std::vector<PendingDestroy> dueDestroy_;  // this frame's due ones, kept for its storage
   double now_ = 0.0;
   int liveObjects_ = 0;
   bool tearingDown_ = false;
