@@ -1,5 +1,6 @@
 // The render module as plain data, with no GL context: meshes, materials and their files,
 // the sky, cameras and their rays, particles on the game clock, scene wiring, letterboxing.
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -591,6 +592,27 @@ TEST(Letterbox, FitsTheTargetsAspectInTheMiddle) {
       {0, 0, 720, 1280, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(eng::Letterbox(c.ow, c.oh, c.tw, c.th), c.expect) << c.ow << "x" << c.oh;
+}
+
+// --- Frame pacing ---
+
+TEST(FramePacing, LateFramesStartAtOnceAndOthersKeepTheGrid) {
+  using Clock = std::chrono::steady_clock;
+  using ms = std::chrono::milliseconds;
+  const Clock::time_point t0 = Clock::time_point{} + std::chrono::hours(1);
+  const Clock::duration period = ms(16);
+  struct Case {
+    const char* what;
+    Clock::time_point last, now, expect;
+  };
+  const Case cases[] = {
+      {"first frame waits a period", Clock::time_point{}, t0, t0 + period},
+      {"early frame waits for the grid's tick", t0, t0 + ms(5), t0 + period},
+      {"overshoot of the last sleep does not add up", t0, t0 + ms(1), t0 + period},
+      {"a frame just past its tick starts now", t0, t0 + ms(17), t0 + ms(17)},
+      {"after a long stall the grid restarts", t0, t0 + ms(500), t0 + ms(500)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eng::NextFrameTick(c.last, c.now, period), c.expect) << c.what;
 }
 
 }  // namespace

@@ -36,6 +36,15 @@ PixelRect Letterbox(int outerWidth, int outerHeight, int targetWidth, int target
   return r;
 }
 
+std::chrono::steady_clock::time_point NextFrameTick(std::chrono::steady_clock::time_point last,
+                                                    std::chrono::steady_clock::time_point now,
+                                                    std::chrono::steady_clock::duration period) {
+  // Sleeping a whole period after a frame that took 17 ms would halve the frame rate; racing
+  // to catch up missed ticks would not help either.
+  if (last == std::chrono::steady_clock::time_point{}) return now + period;
+  return std::max(last + period, now);
+}
+
 struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -317,11 +326,7 @@ void Window::Pace(int fps) {
     return;
   }
   const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-  const auto now = Clock::now();
-  // Ticks follow a fixed grid so sleep overshoot does not add up; after a long stall the grid
-  // restarts from now instead of racing to catch up.
-  if (s.nextTick == Clock::time_point{} || now - s.nextTick > period) s.nextTick = now;
-  s.nextTick += period;
+  s.nextTick = NextFrameTick(s.nextTick, Clock::now(), period);
   std::this_thread::sleep_until(s.nextTick);
 }
 

@@ -7,6 +7,7 @@
 //
 // Depends on: SDL2 (only inside Window.cpp), engine/input, engine/platform/Application.h (Screen
 // size, Application::Quit, the link handler). Main thread only.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +50,13 @@ struct PixelRect {
 
 /// The largest rectangle of target's aspect centred in an outer area (bars on two sides).
 PixelRect Letterbox(int outerWidth, int outerHeight, int targetWidth, int targetHeight);
+
+/// The tick the frame after one that began at tick `last` waits for, `period` apart on a fixed
+/// grid (sleep overshoot does not add up). A frame that ran past that tick gets `now`: it starts
+/// at once and the grid restarts there. A zero `last` (no frame yet) gets now + period.
+std::chrono::steady_clock::time_point NextFrameTick(std::chrono::steady_clock::time_point last,
+                                                    std::chrono::steady_clock::time_point now,
+                                                    std::chrono::steady_clock::duration period);
 
 class Window {
  public:
