@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <string>
+
 #include "engine/platform/Log.h"
 
 namespace eng::outside {
@@ -65,9 +67,14 @@ std::unique_ptr<ServiceStore> ServiceStore::Open(const std::filesystem::path& fi
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   std::unique_ptr<ServiceStore> store(new ServiceStore(db));
   // The preference store has set WAL on the file already; FULL keeps a report once it is done.
-  if (!store->Exec("set synchronous mode", "PRAGMA synchronous = FULL") ||
-      !store->Exec("create the service tables", kSchema))
+  // The tables of a fresh file are made in one transaction under NORMAL, which in WAL mode does
+  // not wait on the disk: empty tables hold nothing to lose, the next FULL commit syncs the WAL
+  // with them in it, and a launch that finds them missing makes them again.
+  if (!store->Exec("set synchronous mode", "PRAGMA synchronous = NORMAL") ||
+      !store->Exec("create the service tables", (std::string("BEGIN;") + kSchema + "COMMIT;").c_str()) ||
+      !store->Exec("set synchronous mode", "PRAGMA synchronous = FULL")) {
     return nullptr;
+  }
   return store;
 }
 
@@ -94,7 +101,14 @@ bool ServiceStore::SetProfile(const std::string& key, const std::string& value) 
                "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
   if (!st.Ok()) return false;
   st.Bind(1, key).Bind(2, value);
-  if (st.Step() == SQLITE_DONE) return true;
+  // The profile is the local user's id, made once on the first launch before its first frame:
+  // written under NORMAL it is whole but not waited for on the disk; the next FULL commit on the
+  // file (the saved values after that frame) syncs the WAL with it, and a launch that lost it to
+  // a power cut makes a new id, as on a fresh installation.
+  sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+  const bool done = st.Step() == SQLITE_DONE;
+  sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+  if (done) return true;
   log::Error("game services: cannot keep the profile: {}", sqlite3_errmsg(db_));
   return false;
 }

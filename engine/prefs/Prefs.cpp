@@ -16,8 +16,10 @@
 // through.
 #include "engine/prefs/Prefs.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -165,6 +167,13 @@ OpenResult TryOpen(const std::filesystem::path& file) {
     if (!columns.empty() && columns != "key TEXT 1;value  0;")
       return Damaged(std::move(r), "the prefs table has an unexpected shape (" + columns + ")");
   }
+#ifndef __EMSCRIPTEN__
+  // A fresh store is set up (WAL mode, the table) without waiting on the disk: those writes
+  // hold nothing of the player's, and the writer thread makes them durable before its first
+  // transaction (SyncSetup), so the first frame never waits on an fsync here.
+  if ((rc = sqlite3_exec(r.db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr)) != SQLITE_OK)
+    return Fail(std::move(r), rc, "cannot set synchronous mode");
+#endif
   {
 #ifdef __EMSCRIPTEN__
     // In a browser the file lives in memory and reaches IndexedDB as whole files after each
@@ -178,10 +187,10 @@ OpenResult TryOpen(const std::filesystem::path& file) {
     if (rc != SQLITE_ROW) return Fail(std::move(r), rc, "cannot set the journal mode");
     r.journalMode = wal.Text(0);
   }
-  if ((rc = sqlite3_exec(r.db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr)) != SQLITE_OK)
-    return Fail(std::move(r), rc, "cannot set synchronous mode");
   if ((rc = sqlite3_exec(r.db, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK)
     return Fail(std::move(r), rc, "cannot create the prefs table");
+  if ((rc = sqlite3_exec(r.db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr)) != SQLITE_OK)
+    return Fail(std::move(r), rc, "cannot set synchronous mode");
 
   if ((rc = ReadAll(r.db, r.values)) != SQLITE_DONE) return Fail(std::move(r), rc, "cannot read");
   if ((rc = sqlite3_prepare_v2(r.db, kUpsert, -1, &r.upsert, nullptr)) != SQLITE_OK ||
@@ -401,7 +410,22 @@ class Prefs::Writer {
   size_t Unwritten() const { return mQueued.size(); }
 
  private:
+  // What the open wrote without syncing (a fresh file's header, its WAL, their names in the
+  // folder) reaches the disk before any transaction of the player's does. An fsync of a file
+  // with nothing unwritten returns at once.
+  void SyncSetup() {
+    const std::filesystem::path parent = mFile.has_parent_path() ? mFile.parent_path() : std::filesystem::path(".");
+    for (const auto& [path, flags] : {std::pair{mFile, O_RDONLY}, std::pair{WithSuffix(mFile, "-wal"), O_RDONLY},
+                                      std::pair{parent, O_RDONLY | O_DIRECTORY}}) {
+      const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
+      if (fd < 0) continue;  // no WAL (another journal mode): nothing to sync
+      ::fsync(fd);
+      ::close(fd);
+    }
+  }
+
   void Run() {
+    SyncSetup();
     std::unique_lock lock(mMutex);
     for (;;) {
       mWake.wait(lock, [&] { return mStop || !mQueued.empty(); });

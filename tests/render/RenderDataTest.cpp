@@ -606,7 +606,7 @@ TEST(FramePacing, LateFramesStartAtOnceAndOthersKeepTheGrid) {
     Clock::time_point last, now, expect;
   };
   const Case cases[] = {
-      {"first frame waits a period", Clock::time_point{}, t0, t0 + period},
+      {"first frame is due at once", Clock::time_point{}, t0, t0},
       {"early frame waits for the grid's tick", t0, t0 + ms(5), t0 + period},
       {"overshoot of the last sleep does not add up", t0, t0 + ms(1), t0 + period},
       {"a frame just past its tick starts now", t0, t0 + ms(17), t0 + ms(17)},

@@ -40,8 +40,9 @@ std::chrono::steady_clock::time_point NextFrameTick(std::chrono::steady_clock::t
                                                     std::chrono::steady_clock::time_point now,
                                                     std::chrono::steady_clock::duration period) {
   // Sleeping a whole period after a frame that took 17 ms would halve the frame rate; racing
-  // to catch up missed ticks would not help either.
-  if (last == std::chrono::steady_clock::time_point{}) return now + period;
+  // to catch up missed ticks would not help either. The first frame is due at once: nothing was
+  // drawn a period before it to space it from (a launch waited 16 ms for nothing).
+  if (last == std::chrono::steady_clock::time_point{}) return now;
   return std::max(last + period, now);
 }
 
