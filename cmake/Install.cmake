@@ -52,7 +52,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://spindrel.invalid")
 # Libraries from the binary's own links; the font, the GL driver and fontconfig are read at run time,
-# and the music is Ogg Vorbis, which SDL2_mixer decodes with libvorbisfile.
+# SDL2_mixer is opened when a sound device is (so no link names it), and the music is Ogg Vorbis,
+# which SDL2_mixer decodes with libvorbisfile.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-nanum, fontconfig, libegl-mesa0, libgl1-mesa-dri, libsdl2-mixer-2.0-0, libvorbisfile3")
 include(CPack)

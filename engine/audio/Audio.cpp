@@ -1,15 +1,16 @@
 // The audio device: opening it (or running silent), channels for the sources, pausing all.
-// Depends on SDL2 and SDL2_mixer; nothing here is configured beyond the device format below.
+// Depends on SDL2 and SDL2_mixer (loaded here, when a device is opened); nothing here is
+// configured beyond the device format below.
 #include "engine/audio/Audio.h"
 
 #include <dlfcn.h>
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioState.h"
+#include "engine/audio/Mixer.h"
 #include "engine/core/Asset.h"
 #include "engine/platform/Log.h"
 #include "engine/time/Time.h"
@@ -36,7 +37,7 @@ int AcquireChannel() {
   if (!s.open) return -1;
   if (s.freeChannels.empty()) {
     const int grown = s.allocated + kChannelGrowth;
-    s.allocated = Mix_AllocateChannels(grown);
+    s.allocated = audio_detail::Mix().AllocateChannels(grown);
     for (int c = s.allocated - 1; c >= grown - kChannelGrowth; --c) s.freeChannels.push_back(c);
     if (s.freeChannels.empty()) return -1;
   }
@@ -48,8 +49,8 @@ int AcquireChannel() {
 void ReleaseChannel(int channel) {
   State& s = S();
   if (channel < 0 || !s.open) return;
-  Mix_HaltChannel(channel);
-  Mix_Volume(channel, MIX_MAX_VOLUME);
+  audio_detail::Mix().HaltChannel(channel);
+  audio_detail::Mix().Volume(channel, MIX_MAX_VOLUME);
   s.freeChannels.push_back(channel);
 }
 
@@ -89,22 +90,26 @@ void Audio::Init(bool headless) {
     log::Info("audio: no audio system ({}), running silent", SDL_GetError());
     return;
   }
+  if (!audio_detail::LoadMixer()) {  // logged
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
   audio_detail::sdlAudioStarted = true;
-  Mix_Init(MIX_INIT_OGG);
-  if (Mix_OpenAudio(audio_detail::kFrequency, AUDIO_S16SYS, 2, audio_detail::kChunkFrames) != 0) {
+  audio_detail::Mix().Init(MIX_INIT_OGG);
+  if (audio_detail::Mix().OpenAudio(audio_detail::kFrequency, AUDIO_S16SYS, 2, audio_detail::kChunkFrames) != 0) {
     log::Info("audio: no sound device ({}), running silent", Mix_GetError());
-    Mix_Quit();
+    audio_detail::Mix().Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audio_detail::sdlAudioStarted = false;
     return;
   }
   s.open = true;
-  s.allocated = Mix_AllocateChannels(audio_detail::kChannelGrowth);
+  s.allocated = audio_detail::Mix().AllocateChannels(audio_detail::kChannelGrowth);
   s.freeChannels.clear();
   for (int c = s.allocated - 1; c >= 0; --c) s.freeChannels.push_back(c);
   int freq = 0, channels = 0;
   Uint16 format = 0;
-  Mix_QuerySpec(&freq, &format, &channels);
+  audio_detail::Mix().QuerySpec(&freq, &format, &channels);
   log::Info("audio: {} Hz, {} channels on '{}'", freq, channels, SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
 }
 
@@ -112,8 +117,8 @@ void Audio::Shutdown() {
   auto& s = S();
   if (s.allPaused) PauseAll(false);
   if (!s.open) return;
-  Mix_HaltChannel(-1);
-  Mix_HaltMusic();
+  audio_detail::Mix().HaltChannel(-1);
+  audio_detail::Mix().HaltMusic();
   s.streamOwner = nullptr;
   for (AudioSource* src : s.sources) {
     src->channel_ = -1;
@@ -124,8 +129,8 @@ void Audio::Shutdown() {
   s.open = false;
   s.freeChannels.clear();
   s.allocated = 0;
-  Mix_CloseAudio();
-  Mix_Quit();
+  audio_detail::Mix().CloseAudio();
+  audio_detail::Mix().Quit();
   if (audio_detail::sdlAudioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   audio_detail::sdlAudioStarted = false;
 }
@@ -147,8 +152,8 @@ void Audio::PauseAll(bool paused) {
     s.pauseBegan = Time::RealTime();
     s.allPaused = true;
     if (s.open) {
-      Mix_Pause(-1);
-      Mix_PauseMusic();
+      audio_detail::Mix().Pause(-1);
+      audio_detail::Mix().PauseMusic();
     }
     return;
   }
@@ -157,8 +162,8 @@ void Audio::PauseAll(bool paused) {
   if (!s.open) return;
   // Resume only what was running: a source paused on its own waits for its UnPause.
   for (AudioSource* src : s.sources)
-    if (src->channel_ >= 0 && !src->paused_) Mix_Resume(src->channel_);
-  if (s.streamOwner && !s.streamOwner->paused_) Mix_ResumeMusic();
+    if (src->channel_ >= 0 && !src->paused_) audio_detail::Mix().Resume(src->channel_);
+  if (s.streamOwner && !s.streamOwner->paused_) audio_detail::Mix().ResumeMusic();
 }
 
 void RegisterAudioComponents() {

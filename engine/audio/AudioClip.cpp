@@ -4,7 +4,6 @@
 #include "engine/audio/AudioClip.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -16,6 +15,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioState.h"
+#include "engine/audio/Mixer.h"
 #include "engine/platform/Log.h"
 
 namespace eng {
@@ -185,9 +185,9 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& fullPath, std::str
     // Decode (or open the stream) now so a file the mixer cannot read is refused at load, not
     // at first play.
     if (streamed)
-      clip->music_ = Mix_LoadMUS(fullPath.c_str());
+      clip->music_ = audio_detail::Mix().LoadMUS(fullPath.c_str());
     else
-      clip->chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+      clip->chunk_ = audio_detail::Mix().LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
     if (!clip->chunk_ && !clip->music_) {
       error = fmt::format("cannot decode: {}", Mix_GetError());
       return nullptr;
@@ -203,7 +203,7 @@ AudioClip::~AudioClip() {
 
 Mix_Chunk* AudioClip::Chunk() {
   if (chunk_ || streamed_ || decodeFailed_ || !Audio::IsOpen()) return chunk_;
-  chunk_ = Mix_LoadWAV(path_.c_str());
+  chunk_ = audio_detail::Mix().LoadWAV(path_.c_str());
   if (!chunk_) {
     decodeFailed_ = true;
     log::Error("audio: cannot decode '{}': {}", path_, Mix_GetError());
@@ -213,7 +213,7 @@ Mix_Chunk* AudioClip::Chunk() {
 
 Mix_Music* AudioClip::Music() {
   if (music_ || !streamed_ || decodeFailed_ || !Audio::IsOpen()) return music_;
-  music_ = Mix_LoadMUS(path_.c_str());
+  music_ = audio_detail::Mix().LoadMUS(path_.c_str());
   if (!music_) {
     decodeFailed_ = true;
     log::Error("audio: cannot open the stream '{}': {}", path_, Mix_GetError());
@@ -223,8 +223,8 @@ Mix_Music* AudioClip::Music() {
 
 void AudioClip::ReleaseChunk() {
   if (Audio::IsOpen()) {
-    if (chunk_) Mix_FreeChunk(chunk_);
-    if (music_) Mix_FreeMusic(music_);  // halts it first if it is the one playing
+    if (chunk_) audio_detail::Mix().FreeChunk(chunk_);
+    if (music_) audio_detail::Mix().FreeMusic(music_);  // halts it first if it is the one playing
   }
   chunk_ = nullptr;
   music_ = nullptr;

@@ -3,13 +3,12 @@
 // runs read the same state as runs with sound.
 #include "engine/audio/AudioSource.h"
 
-#include <SDL_mixer.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioState.h"
+#include "engine/audio/Mixer.h"
 #include "engine/core/Reflection.h"
 #include "engine/platform/Log.h"
 
@@ -55,8 +54,8 @@ bool AudioSource::IsPlaying() const {
   if (!playLoop_ && Elapsed() >= clip_->Length()) return false;
   // With sound, the mixer has the last word (a clip that failed to decode never started).
   if (Audio::IsOpen()) {
-    if (clip_->Streamed()) return OwnsStream() && Mix_PlayingMusic() != 0;
-    return channel_ >= 0 && Mix_Playing(channel_) != 0;
+    if (clip_->Streamed()) return OwnsStream() && audio_detail::Mix().PlayingMusic() != 0;
+    return channel_ >= 0 && audio_detail::Mix().Playing(channel_) != 0;
   }
   return true;
 }
@@ -75,14 +74,14 @@ void AudioSource::ReleaseStream() {
   auto& s = audio_detail::S();
   if (s.streamOwner != this) return;
   s.streamOwner = nullptr;
-  if (s.open) Mix_HaltMusic();
+  if (s.open) audio_detail::Mix().HaltMusic();
 }
 
 void AudioSource::ApplyVolume() {
   const int volume = mute_ ? 0 : static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME));
   // A muted stream goes on decoding at volume 0, so it keeps its place like a muted channel.
-  if (OwnsStream() && Audio::IsOpen()) Mix_VolumeMusic(volume);
-  if (channel_ >= 0) Mix_Volume(channel_, volume);
+  if (OwnsStream() && Audio::IsOpen()) audio_detail::Mix().VolumeMusic(volume);
+  if (channel_ >= 0) audio_detail::Mix().Volume(channel_, volume);
 }
 
 void AudioSource::SetClip(const Asset<AudioClip>& clip) {
@@ -129,11 +128,11 @@ void AudioSource::Play() {
   if (channel_ < 0) return;
   ApplyVolume();
   // Playing on our own channel halts what it played: a new effect cuts off the last one.
-  if (Mix_PlayChannel(channel_, chunk, playLoop_ ? -1 : 0) < 0) {
+  if (audio_detail::Mix().PlayChannel(channel_, chunk, playLoop_ ? -1 : 0) < 0) {
     log::Error("audio: cannot play '{}': {}", clip_.path, Mix_GetError());
     return;
   }
-  if (Audio::AllPaused()) Mix_Pause(channel_);
+  if (Audio::AllPaused()) audio_detail::Mix().Pause(channel_);
 }
 
 void AudioSource::PlayStream() {
@@ -147,20 +146,20 @@ void AudioSource::PlayStream() {
   }
   s.streamOwner = this;
   ApplyVolume();
-  if (Mix_PlayMusic(music, playLoop_ ? -1 : 1) < 0) {
+  if (audio_detail::Mix().PlayMusic(music, playLoop_ ? -1 : 1) < 0) {
     log::Error("audio: cannot play '{}': {}", clip_.path, Mix_GetError());
     s.streamOwner = nullptr;
     return;
   }
-  if (Audio::AllPaused()) Mix_PauseMusic();
+  if (Audio::AllPaused()) audio_detail::Mix().PauseMusic();
 }
 
 void AudioSource::Pause() {
   if (!active_ || paused_) return;
   pausedAt_ = Elapsed();
   paused_ = true;
-  if (channel_ >= 0) Mix_Pause(channel_);
-  if (OwnsStream() && Audio::IsOpen()) Mix_PauseMusic();
+  if (channel_ >= 0) audio_detail::Mix().Pause(channel_);
+  if (OwnsStream() && Audio::IsOpen()) audio_detail::Mix().PauseMusic();
 }
 
 void AudioSource::UnPause() {
@@ -168,15 +167,15 @@ void AudioSource::UnPause() {
   paused_ = false;
   startClock_ = Audio::Clock() - pausedAt_;
   if (Audio::AllPaused()) return;
-  if (channel_ >= 0) Mix_Resume(channel_);
-  if (OwnsStream() && Audio::IsOpen()) Mix_ResumeMusic();
+  if (channel_ >= 0) audio_detail::Mix().Resume(channel_);
+  if (OwnsStream() && Audio::IsOpen()) audio_detail::Mix().ResumeMusic();
 }
 
 void AudioSource::Stop() {
   if (!active_) return;
   active_ = false;
   paused_ = false;
-  if (channel_ >= 0) Mix_HaltChannel(channel_);
+  if (channel_ >= 0) audio_detail::Mix().HaltChannel(channel_);
   ReleaseStream();
 }
 

@@ -25,6 +25,10 @@ struct State {
 
 State& S();
 
+/// The file of SDL2_mixer that the next device open loads (Mixer.cpp; tests name one that is
+/// missing). No device may be open.
+void UseMixerLibrary(const char* file);
+
 /// A mixer channel for one source; -1 without a device.
 int AcquireChannel();
 void ReleaseChannel(int channel);

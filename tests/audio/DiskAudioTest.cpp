@@ -9,7 +9,9 @@
 #include "AudioTestSupport.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioState.h"
 #include "engine/core/Asset.h"
+#include "engine/platform/Log.h"
 
 namespace {
 
@@ -273,3 +275,43 @@ TEST_F(DiskAudio, StreamLoopsPausesAndIsTakenOver) {
       << "the stream went on while everything was paused";
   EXPECT_GT(PeakOf(left, resumedAt + 8192), 8000) << "the stream did not resume";
 }
+
+namespace {
+
+// The mixer library is opened only with a device; when it cannot be, the game says so once and
+// plays on in silence, keeping time as a headless run does, and a later open finds it again.
+TEST(MixerLibrary, AMissingMixerMeansSilencePlayedOnTimeAndOneLine) {
+  const fs::path dir = ScratchDir();
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", (dir / "mixed.raw").c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "0", 1);
+  eng::RegisterAudioComponents();
+  eng::Assets::SetRoot(std::string(SPINDREL_TEST_ASSETS) + ":" + dir.string());
+  eng::audio_detail::UseMixerLibrary("libSDL2_mixer-absent.so.0");
+  eng::log::Init(dir / "game.log");
+  eng::Audio::Init(false);
+  eng::log::Shutdown();
+  std::ifstream logged(dir / "game.log");
+  const std::string said((std::istreambuf_iterator<char>(logged)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(eng::Audio::IsOpen());
+  EXPECT_NE(said.find("cannot load the sound mixer libSDL2_mixer-absent.so.0"), std::string::npos) << said;
+  EXPECT_NE(said.find("running silent"), std::string::npos) << said;
+  {
+    AudioSource src;
+    src.SetClipPath("audio/sfx_0_coin.wav");
+    ASSERT_TRUE(src.Clip());
+    src.Play();
+    EXPECT_TRUE(src.IsPlaying()) << "a silent source still plays on the audio clock";
+    src.Stop();
+  }
+  eng::Audio::Shutdown();
+
+  eng::audio_detail::UseMixerLibrary("libSDL2_mixer-2.0.so.0");
+  eng::Audio::Init(false);
+  EXPECT_TRUE(eng::Audio::IsOpen()) << "the mixer was not found again";
+  eng::Audio::Shutdown();
+  eng::Assets::Clear();
+  fs::remove_all(dir);
+}
+
+}  // namespace
