@@ -12,6 +12,8 @@
 #
 #   bench/draw_bench.sh WHAT [SPINDREL] [FRAMES] [RUNS]   defaults: build/release/spindrel 600 1
 #   DRAW_BENCH_CORES=2,3 picks the cores (0,1).   A ten-minute run: draw_bench.sh run "" 36000
+#   DRAW_BENCH_KEEP=DIR keeps each run's whole standard error there (outN.txt), to look at the
+#   worst frames beside what the game logged around them.
 #
 # The machine may be shared: run a few times (RUNS), quote the median run and the load.
 set -euo pipefail
@@ -53,10 +55,12 @@ for run in $(seq 1 "$runs"); do
     exit 1
   }
   end=$(date +%s.%N)
+  if [ -n "${DRAW_BENCH_KEEP:-}" ]; then mkdir -p "$DRAW_BENCH_KEEP" && cp "$work/out$run.txt" "$DRAW_BENCH_KEEP/"; fi
   # The last FRAMES frames are the ones the scenario ran in the menu or the run. Read from the
   # game's standard error: the log file rotates at 1 MiB and keeps too little of a long run.
-  sed -n 's/.*frame [0-9]* drawn in \([0-9.]*\) ms (\([0-9.]*\) ms since.*, \([0-9.]*\) ms of CPU).*/\1 \2 \3/p' \
-    "$work/out$run.txt" | tail -n "$frames" > "$work/times$run.txt"
+  # (Older builds log no main-thread share: its column is then "-".)
+  sed -nE 's/.*frame [0-9]+ drawn in ([0-9.]+) ms \(([0-9.]+) ms since.*, ([0-9.]+) ms of CPU(, ([0-9.]+) ms of it on the main thread)?\).*/\1 \2 \3 -\5/p' \
+    "$work/out$run.txt" | sed 's/ -\([0-9]\)/ \1/' | tail -n "$frames" > "$work/times$run.txt"
   n=$(wc -l < "$work/times$run.txt")
   if [ "$n" -lt "$frames" ]; then
     echo "draw_bench: only $n frame times in the log (is SPINDREL_FRAME_TIMES supported by this build?)" >&2
@@ -75,6 +79,11 @@ for run in $(seq 1 "$runs"); do
   printf '  draw (scene, sky, UI, present, finished)  %s\n' "$draw"
   printf '  frame start to frame start                %s\n' "$loop"
   printf '  CPU of the draw, all threads              %s\n' "$cpu"
+  if [ "$(cut -d' ' -f4 "$work/times$run.txt" | head -1)" != "-" ]; then
+    main=$(cut -d' ' -f4 "$work/times$run.txt" | sort -n | awk '{ v[NR] = $1 } END {
+      printf "median %6.2f ms  worst %6.2f ms", v[int((NR + 1) / 2)], v[NR] }')
+    printf '  of it on the main thread                  %s\n' "$main"
+  fi
 done
 if [ "$frames" -ge 36000 ]; then
   echo "goal (ten minutes of drawn play): no frame over 33 ms, under 0.5 % over 16 ms"

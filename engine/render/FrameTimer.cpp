@@ -12,10 +12,10 @@
 namespace eng::render_detail {
 namespace {
 
-/// CPU time of the whole process (every rasteriser thread), milliseconds.
-double CpuMs() {
+/// CPU time of the whole process (every rasteriser thread), or of the calling thread, ms.
+double CpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
@@ -30,6 +30,7 @@ void FrameTimer::Start() {
   lastDrawStart_ = drawStart_;
   drawStart_ = std::chrono::steady_clock::now();
   drawStartCpu_ = CpuMs();
+  drawStartMainCpu_ = CpuMs(CLOCK_THREAD_CPUTIME_ID);
 }
 
 void FrameTimer::Finish(const FrameStats& stats) {
@@ -39,10 +40,11 @@ void FrameTimer::Finish(const FrameStats& stats) {
   const double draw = Ms(now - drawStart_).count();
   const double since =
       lastDrawStart_ == std::chrono::steady_clock::time_point{} ? 0.0 : Ms(drawStart_ - lastDrawStart_).count();
-  log::Info("frame {} drawn in {:.3f} ms ({:.3f} ms since the previous frame began, {:.3f} ms of CPU); {} draw calls, "
-            "{} meshes, {} sprites, {} particles",
-            frameNumber_++, draw, since, CpuMs() - drawStartCpu_, stats.drawCalls, stats.meshes, stats.sprites,
-            stats.particles);
+  // The main thread's share apart: the rest is the rasteriser's threads.
+  log::Info("frame {} drawn in {:.3f} ms ({:.3f} ms since the previous frame began, {:.3f} ms of CPU, {:.3f} ms of it "
+            "on the main thread); {} draw calls, {} meshes, {} sprites, {} particles",
+            frameNumber_++, draw, since, CpuMs() - drawStartCpu_, CpuMs(CLOCK_THREAD_CPUTIME_ID) - drawStartMainCpu_,
+            stats.drawCalls, stats.meshes, stats.sprites, stats.particles);
 }
 
 }  // namespace eng::render_detail

@@ -2,7 +2,7 @@
 // Private to engine/render: frame times for the benchmarks. Rules: on only when
 // SPINDREL_FRAME_TIMES is set (and not "0") at Init; then each Present finishes the frame
 // (glFinish: the rasteriser works behind the calls) and logs one line with the draw's wall and
-// CPU time and the frame's counts. bench/draw_bench.sh reads those lines; keep their wording.
+// CPU time (all threads, and the main thread's part) and the frame's counts. bench/draw_bench.sh reads those lines; keep their wording.
 #include <chrono>
 #include <cstdint>
 
@@ -26,7 +26,7 @@ class FrameTimer {
   bool on_ = false;
   uint64_t frameNumber_ = 0;
   std::chrono::steady_clock::time_point drawStart_{}, lastDrawStart_{};
-  double drawStartCpu_ = 0.0;
+  double drawStartCpu_ = 0.0, drawStartMainCpu_ = 0.0;
 };
 
 }  // namespace eng::render_detail

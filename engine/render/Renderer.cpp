@@ -17,6 +17,7 @@
 #include "engine/render/GpuUpload.h"
 #include "engine/render/LiveList.h"
 #include "engine/render/MeshPass.h"
+#include "engine/render/RasterThreads.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/SkyPass.h"
 
@@ -65,6 +66,7 @@ bool Renderer::Init(int width, int height) {
   }
   log::Info("renderer: {} on {}", reinterpret_cast<const char*>(version),
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  SpreadRasteriserThreads();
   s.timer.Init();
   s.frames = 0;
   if (!s.meshes.Init() || !s.sky.Init() || !s.billboards.Init() || !s.target.Init(width, height)) {

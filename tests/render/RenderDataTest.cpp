@@ -24,6 +24,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleEffect.h"
+#include "engine/render/RasterThreads.h"
 #include "engine/render/RenderRegistration.h"
 #include "engine/render/Silhouette.h"
 #include "engine/render/Sky.h"
@@ -182,6 +183,30 @@ TEST(Silhouette, SeamsAndCreasesOfOneSurfaceGetNoFin) {
     // An edge around an end is on its rim, not inside the cap.
     else EXPECT_NEAR(glm::length(glm::vec2(a.y, a.z)), 0.5f, 1e-5f);
   }
+}
+
+TEST(RasteriserThreads, OneToEachCoreOnlyWhenTheyMatchTheCoresAllowed) {
+  using eng::render_detail::NamedThread;
+  using eng::render_detail::ThreadCore;
+  const std::vector<NamedThread> two = {{10, "spindrel"}, {12, "llvmpipe-1"}, {11, "llvmpipe-0"}, {13, "SDLTimer"}};
+  struct Case {
+    const char* what;
+    std::vector<NamedThread> threads;
+    std::vector<int> cores;
+    std::vector<ThreadCore> plan;
+  };
+  const Case cases[] = {
+      {"two on two cores: by number, cores in order", two, {14, 13}, {{11, 13}, {12, 14}}},
+      {"spare cores: the scheduler finds idle ones", two, {3, 4, 5}, {}},
+      {"fewer cores than threads", two, {7}, {}},
+      {"a single thread is never pinned", {{5, "llvmpipe-0"}}, {2}, {}},
+      {"names that only look alike are not rasterisers",
+       {{5, "llvmpipe-"}, {6, "llvmpipe-x"}, {7, "xllvmpipe-1"}, {8, "llvmpipe-10"}, {9, "llvmpipe-2"}},
+       {0, 1},
+       {{9, 0}, {8, 1}}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(eng::render_detail::PlanRasteriserCores(c.threads, c.cores), c.plan) << c.what;
 }
 
 TEST(Mipmaps, HalvingAveragesEveryTexelAndStopsAtOne) {
