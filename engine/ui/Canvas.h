@@ -23,6 +23,11 @@ class Canvas : public Component {
   /// "matchWidthOrHeight": 0 scales by width (default), 1 by height; between blends the two
   /// on a log scale.
   float matchWidthOrHeight = 0.0f;
+  /// "expand": the whole reference rectangle always fits on the screen, scaled by the tighter
+  /// side (matchWidthOrHeight is then unused). A portrait layout keeps its full height on a wide
+  /// or landscape screen instead of being squeezed, and spreads into the extra height of a tall
+  /// one.
+  bool expand = false;
   /// "clickSource", "clickClip": every completed tap on a button under this canvas plays the
   /// clip on the source (none: taps are silent). The source's mute silences the clicks too.
   Ref<AudioSource> clickSource;

@@ -26,6 +26,7 @@ void Canvas::Reflect(TypeBuilder<Canvas>& b) {
   b.Field("referenceWidth", &Canvas::referenceWidth);
   b.Field("referenceHeight", &Canvas::referenceHeight);
   b.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+  b.Field("expand", &Canvas::expand);
   b.Field("clickSource", &Canvas::clickSource);
   b.Field("clickClip", &Canvas::clickClip);
 }
@@ -38,6 +39,7 @@ float Canvas::Scale() const {
   const float refH = referenceHeight > 0.0f ? referenceHeight : 1280.0f;
   const float byWidth = std::log2(static_cast<float>(gScreen.x) / refW);
   const float byHeight = std::log2(static_cast<float>(gScreen.y) / refH);
+  if (expand) return std::min(static_cast<float>(gScreen.x) / refW, static_cast<float>(gScreen.y) / refH);
   const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
   // Exact at the ends, so a 1080-wide screen scales by exactly 1.5.
   if (match == 0.0f) return static_cast<float>(gScreen.x) / refW;

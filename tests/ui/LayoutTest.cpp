@@ -72,6 +72,30 @@ TEST_F(LayoutTest, WidthIsMatchedSoATallScreenGrowsTheHeight) {
   EXPECT_NEAR(canvas->Scale(), std::sqrt(2.0f * 2960.0f / 1280.0f), 1e-5f);
 }
 
+TEST_F(LayoutTest, AnExpandingCanvasKeepsTheWholeReferenceOnEveryScreen) {
+  canvas->expand = true;
+  canvas->matchWidthOrHeight = 0.5f;  // unused while expanding
+  struct Case {
+    int w, h;
+    glm::vec2 size;  // reference units
+  } cases[] = {
+      {720, 1280, {720, 1280}},    // the reference itself
+      {1440, 2960, {720, 1480}},   // tall: the width fits, the height grows
+      {1920, 1080, {1920.0f * 1280 / 1080, 1280}},  // landscape: the height fits, the width grows
+      {768, 1024, {960, 1280}},    // a 3:4 tablet
+  };
+  for (const Case& c : cases) {
+    eng::Ui::SetScreenSize(c.w, c.h);
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    EXPECT_FLOAT_EQ(canvas->Size().x, c.size.x);
+    EXPECT_FLOAT_EQ(canvas->Size().y, c.size.y);
+  }
+  // A box anchored to the top keeps its place under the top edge on a landscape screen.
+  eng::Ui::SetScreenSize(1920, 1080);
+  eng::Object* top = Box("top", {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {720, 100}, {0, 0}});
+  ExpectRect(Rect(top), {960 - 360 * 0.84375f, 1080 - 100 * 0.84375f, 720 * 0.84375f, 100 * 0.84375f});
+}
+
 TEST_F(LayoutTest, PlainObjectsFillTheirParentAndOthersHaveNoRect) {
   eng::Object* panel = Box("panel", {{0, 0}, {0, 0}, {0, 0}, {300, 200}, {40, 60}});
   eng::Object* group = scene.CreateObject("group", panel);  // no layout box

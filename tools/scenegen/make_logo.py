@@ -20,7 +20,7 @@ def main():
             # put to 0 when the logo starts).
             node("Coin", [comp("MeshRenderer", mesh="Quad", material="materials/logo_coin.json")],
                  position=(0, 0.9, 2), scale=(1.6, 1.6, 1)),
-            node("Canvas", [comp("Canvas", referenceWidth=720, referenceHeight=1280)], [
+            node("Canvas", [comp("Canvas", referenceWidth=720, referenceHeight=1280, expand=True)], [
                 ui("Name", size=(680, 160), pos=(0, -140), components=[text("Spindrel", 110, "#FFFFFF", bold=True)]),
                 # One touch, said without words (the same picture in every language).
                 ui("Studio", anchor=(0.5, 0), size=(72, 72), pos=(0, 90), pivot=(0.5, 0),

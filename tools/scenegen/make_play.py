@@ -40,7 +40,10 @@ def main_camera(templates):
     camera = comp("Camera", fieldOfView=CAMERA_FOV, nearClipPlane=0.1, farClipPlane=200, main=True)
     comps = [gm, comp("AdsMnger"), music, camera, comp("SkyBox", material="materials/sky.json")]
     return node("Main Camera", comps, [
-        node("StandardPos", [comp("ScreenEdgeMarker", verticalFov=CAMERA_FOV)]),
+        # The menus are anchored to the screen's edges already, so the upper layout offset is measured
+        # on a fixed 9:16 view and stays 0: measured on the real screen it pushed the coin counter
+        # off a tall screen and the menus off a landscape one.
+        node("StandardPos", [comp("ScreenEdgeMarker", verticalFov=CAMERA_FOV, aspect=9 / 16)]),
     ] + play_prog.camera_children(), position=CAMERA_POSITION, rotation=CAMERA_ROTATION)
 
 

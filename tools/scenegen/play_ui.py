@@ -240,7 +240,7 @@ def effects():
 
 def canvas():
     # Every button clicks with effect 5 on the ball's source (muted with the effects).
-    c = node("Canvas", [comp("Canvas", referenceWidth=720, referenceHeight=1280, clickSource="Ball",
+    c = node("Canvas", [comp("Canvas", referenceWidth=720, referenceHeight=1280, expand=True, clickSource="Ball",
                              clickClip="audio/sfx_5_click.wav"),
                         localizer(), comp("RunFeedback", GM=GM, **results_fields())], [
         header(), coins(), main_menu(), tap_guide(), *effects(), coin_popup(), gameover_menu(), skin_menu(),
