@@ -38,7 +38,9 @@
 #include "engine/audio/Audio.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderRegistration.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/Focus.h"
+#include "engine/ui/Sprite.h"
 #include "engine/ui/Ui.h"
 
 #ifdef __EMSCRIPTEN__
@@ -327,6 +329,10 @@ class Runner {
         return false;
       }
     }
+    // A run that draws keeps the pictures and textures its scene loads decode, so the worker
+    // decodes them and not the frame that first shows the scene.
+    Sprite::KeepDecodedAtLoad(!opt_.headless);
+    Texture::KeepDecodedAtLoad(!opt_.headless);
     // Only the first scene is compiled before the first frame; the others (the play scene, with
     // most of the assets) are compiled on a worker while it shows.
     std::vector<SceneFile> scenes;
@@ -400,6 +406,9 @@ class Runner {
     }
     if (hooks_.sceneBuilt) hooks_.sceneBuilt(*scene, opt_.fps);
     frontEnd_->SceneLoaded(*scene);
+    // Once this scene has drawn a frame, pictures it did not draw let go of their pixels; not
+    // while the worker still loads the next scene's.
+    dropKeptPixels_ = !later_.valid();
   }
 
   // Quit as the player would: the scene ends, pending work is dropped, saved values are kept.
@@ -475,6 +484,11 @@ class Runner {
     void SceneSwitched(Scene&) override { r_.SceneReady(); }
     void Draw(Scene& scene) override {
       r_.frontEnd_->Draw(scene);
+      if (r_.dropKeptPixels_) {
+        r_.dropKeptPixels_ = false;
+        Sprite::DropKeptPixels();
+        Texture::DropKeptPixels();
+      }
       if (!r_.firstFrameLogged_ && !r_.opt_.headless) {
         r_.firstFrameLogged_ = true;
 #ifdef __EMSCRIPTEN__
@@ -576,6 +590,7 @@ class Runner {
   bool fatal_ = false;  // a scene refused after it was built (miswired controls)
   bool firstFrameLogged_ = false;
   bool audioStarted_ = false;
+  bool dropKeptPixels_ = false;  // after the next drawn frame, see SceneReady
   std::future<LaterScenes> later_;  ///< the scenes after the first, while they compile
   bool pauseTold_ = false;          // the components were last told the game is paused
   bool scenarioFocusLost_ = false;  // a scenario's "focus lost"

@@ -3,13 +3,24 @@
 
 #include <stb_image.h>
 
+#include <atomic>
+#include <mutex>
+
 #include "engine/platform/Log.h"
 
 namespace eng {
+namespace {
+
+std::atomic<bool> keepDecoded{false};
+// The sprites whose load kept its pixels, until DropKeptPixels. Loads run on the scene worker.
+std::mutex keptMutex;
+std::vector<std::weak_ptr<const Sprite>> kept;
+
+}  // namespace
 
 std::shared_ptr<Sprite> Sprite::Load(const std::string& fullPath, std::string& error) {
-  // Decoded whole once so a damaged file is refused at load, not drawn as a blank box later;
-  // the pixels are dropped again and decoded when the sprite is first drawn.
+  // Decoded whole so a damaged file is refused at load, not drawn as a blank box later; a run
+  // that draws keeps the pixels for the first draw, a headless run decodes them never again.
   int w = 0, h = 0, channels = 0;
   stbi_uc* data = stbi_load(fullPath.c_str(), &w, &h, &channels, 4);
   if (!data) {
@@ -17,8 +28,8 @@ std::shared_ptr<Sprite> Sprite::Load(const std::string& fullPath, std::string& e
     error = std::string("cannot decode the image: ") + (why ? why : "unknown reason");
     return nullptr;
   }
-  stbi_image_free(data);
   if (w <= 0 || h <= 0) {
+    stbi_image_free(data);
     error = "cannot decode the image: it has no pixels";
     return nullptr;
   }
@@ -26,7 +37,26 @@ std::shared_ptr<Sprite> Sprite::Load(const std::string& fullPath, std::string& e
   s->width_ = w;
   s->height_ = h;
   s->path_ = fullPath;
+  if (keepDecoded.load(std::memory_order_relaxed)) {
+    s->pixels_.assign(data, data + static_cast<size_t>(w) * h * 4);
+    s->decoded_ = true;
+    std::lock_guard lock(keptMutex);
+    kept.push_back(s);
+  }
+  stbi_image_free(data);
   return s;
+}
+
+void Sprite::KeepDecodedAtLoad(bool keep) { keepDecoded.store(keep, std::memory_order_relaxed); }
+
+void Sprite::DropKeptPixels() {
+  std::vector<std::weak_ptr<const Sprite>> sprites;
+  {
+    std::lock_guard lock(keptMutex);
+    sprites.swap(kept);
+  }
+  for (const auto& weak : sprites)
+    if (const auto sprite = weak.lock()) sprite->DropPixels();
 }
 
 std::shared_ptr<Sprite> Sprite::FromPixels(int width, int height, std::vector<uint8_t> rgba) {

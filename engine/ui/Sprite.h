@@ -1,8 +1,10 @@
 #pragma once
 // A picture for UI images and bars: RGBA pixels from a PNG (or made in code). Scenes refer to it
-// by path as an Asset<Sprite>. A file is checked when it is loaded and decoded only when the UI
-// first draws it, then freed once the GL texture holds it, so headless runs and the start-up
-// never pay for pixels nobody looks at. The GL texture is made the first time it is drawn.
+// by path as an Asset<Sprite>. A file is checked (decoded) when it is loaded; a run that draws
+// keeps those pixels until the UI first draws it (the load runs on the scene worker, so the frame
+// that first shows a scene does not decode its pictures), a headless run drops them at once. The
+// pixels are freed once the GL texture holds them, or once the scene that loaded them has shown
+// its first frame without drawing them (they are decoded again when first drawn).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +27,13 @@ class Sprite {
   const std::vector<uint8_t>& Pixels() const;
   /// Frees the decoded pixels of a file sprite (they are decoded again when needed).
   void DropPixels() const;
+
+  /// Whether sprites loaded from now on keep the pixels their load decoded (runs that draw);
+  /// off by default. Any thread.
+  static void KeepDecodedAtLoad(bool keep);
+  /// Frees the pixels every sprite loaded so far still keeps from its load (main thread, with
+  /// no load running on another thread).
+  static void DropKeptPixels();
 
  private:
   int width_ = 0;

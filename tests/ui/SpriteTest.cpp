@@ -43,6 +43,28 @@ TEST(SpriteFile, CheckedAtLoadDecodedOnDemandAndSafeWhenItBreaks) {
   fs::remove_all(dir);
 }
 
+// A run that draws keeps what the load decoded (the load runs on the scene worker, the first
+// draw must not decode again), until the scene has shown its first frame.
+TEST(SpriteFile, ARunThatDrawsKeepsTheLoadsPixelsUntilTheyAreLetGo) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("spindrel_sprite_kept_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const uint8_t px[] = {10, 20, 30, 255, 40, 50, 60, 128};
+  const std::string png = (dir / "kept.png").string();
+  ASSERT_TRUE(stbi_write_png(png.c_str(), 2, 1, 4, px, 2 * 4));
+  std::string error;
+  eng::Sprite::KeepDecodedAtLoad(true);
+  auto kept = eng::Sprite::Load(png, error);
+  eng::Sprite::KeepDecodedAtLoad(false);
+  auto plain = eng::Sprite::Load(png, error);
+  ASSERT_TRUE(kept && plain) << error;
+  fs::remove(png);  // what is drawn now can only come from the load
+  EXPECT_EQ(kept->Pixels(), std::vector<uint8_t>(std::begin(px), std::end(px)));
+  EXPECT_TRUE(plain->Pixels().empty()) << "a headless run's load keeps no pixels";
+  eng::Sprite::DropKeptPixels();
+  EXPECT_TRUE(kept->Pixels().empty()) << "the kept pixels were not let go";
+  fs::remove_all(dir);
+}
+
 TEST(SpriteFile, MadeInCodeKeepsItsPixels) {
   auto sprite = eng::Sprite::FromPixels(1, 1, {1, 2, 3, 4});
   sprite->DropPixels();
