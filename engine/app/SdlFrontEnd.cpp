@@ -116,9 +116,13 @@ class SdlFrontEnd : public FrontEnd {
       return false;
     }
     if (!Ui::InitGraphics(error)) return false;
-    renderer_.AddPass([this](int w, int h) {
-      if (scene_) Ui::Draw(*scene_, w, h);
-    });
+    renderer_.AddPass(
+        [this](int w, int h) {
+          if (scene_) Ui::Draw(*scene_, w, h);
+        },
+        [this](int w, int h, std::vector<glm::vec2>& quads) {
+          if (scene_) Ui::Prepare(*scene_, w, h, quads);
+        });
     window_->SetPauseCallback([](bool paused) {
       Audio::PauseAll(paused);
       log::Info("{}", paused ? "paused: the window lost focus" : "resumed: the window is back");

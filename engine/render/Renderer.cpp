@@ -17,6 +17,7 @@
 #include "engine/render/GpuUpload.h"
 #include "engine/render/LiveList.h"
 #include "engine/render/MeshPass.h"
+#include "engine/render/OccluderPass.h"
 #include "engine/render/RasterThreads.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/SkyPass.h"
@@ -32,7 +33,14 @@ struct Renderer::Impl {
   SkyPass sky;
   BillboardPass billboards;
   FrameTimer timer;
-  std::vector<std::pair<int, Pass>> passes;
+  struct PassEntry {
+    int id = 0;
+    Pass pass;
+    Occluders occluders;
+  };
+  std::vector<PassEntry> passes;
+  OccluderPass occluders;
+  std::vector<glm::vec2> occluderQuads;
   int nextPassId = 1;
   FrameStats stats;
   uint64_t frames = 0;
@@ -47,6 +55,7 @@ struct Renderer::Impl {
     meshes.WarmUp();
     sky.WarmUp();
     billboards.WarmUp();
+    occluders.WarmUp();
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
   }
@@ -69,7 +78,8 @@ bool Renderer::Init(int width, int height) {
   SpreadRasteriserThreads();
   s.timer.Init();
   s.frames = 0;
-  if (!s.meshes.Init() || !s.sky.Init() || !s.billboards.Init() || !s.target.Init(width, height)) {
+  if (!s.meshes.Init() || !s.sky.Init() || !s.billboards.Init() || !s.occluders.Init() ||
+      !s.target.Init(width, height)) {
     Shutdown();
     return false;
   }
@@ -85,6 +95,7 @@ void Renderer::Shutdown() {
   s.meshes.Shutdown();
   s.sky.Shutdown();
   s.billboards.Shutdown();
+  s.occluders.Shutdown();
   s.ready = false;
 }
 
@@ -126,28 +137,32 @@ void Renderer::DrawScene(Scene& scene) {
     const glm::vec4 bg = sky ? plan.clearColor : cam->backgroundColor;
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClear(sky && !plan.flatByClear ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    s.occluderQuads.clear();
+    for (auto& p : s.passes)
+      if (p.occluders) p.occluders(width, height, s.occluderQuads);
+    s.occluders.Draw(s.occluderQuads);
     s.meshes.DrawOpaque(scene, *cam, viewProj, glm::vec2(width, height), s.stats);
     if (sky) s.sky.Draw(plan, width, height, s.stats);
     s.meshes.DrawOutlines(*cam, viewProj, s.stats);
     s.meshes.DrawTransparent(viewProj, s.stats);
     s.billboards.Draw(scene, *cam, viewProj, s.stats);
   }
-  for (auto& [id, pass] : s.passes) {
+  for (auto& p : s.passes) {
     s.target.Bind2D();
-    pass(width, height);
+    p.pass(width, height);
   }
   s.target.Bind2D();
 }
 
-int Renderer::AddPass(Pass pass) {
+int Renderer::AddPass(Pass pass, Occluders occluders) {
   const int id = impl_->nextPassId++;
-  impl_->passes.emplace_back(id, std::move(pass));
+  impl_->passes.push_back({id, std::move(pass), std::move(occluders)});
   return id;
 }
 
 void Renderer::RemovePass(int id) {
   auto& p = impl_->passes;
-  p.erase(std::remove_if(p.begin(), p.end(), [id](const auto& e) { return e.first == id; }), p.end());
+  p.erase(std::remove_if(p.begin(), p.end(), [id](const auto& e) { return e.id == id; }), p.end());
 }
 
 void Renderer::BindTarget() {

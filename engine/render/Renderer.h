@@ -6,7 +6,8 @@
 // drawn straight into it instead, with no copy. One frame:
 //
 //   renderer.Resize(Screen::RenderWidth(), Screen::RenderHeight());  // no-op when unchanged
-//   renderer.DrawScene(scene);     // sky, opaque meshes, transparent meshes, sprites, particles,
+//   renderer.DrawScene(scene);     // what the passes will cover (into depth), opaque meshes,
+//                                  // sky, transparent meshes, sprites, particles,
 //                                  // then every pass added with AddPass (the UI), in order
 //   renderer.Screenshot("x.png");  // optional: the frame as it is now, UI included
 //   renderer.Present(drawable, viewport);  // target -> window's framebuffer; then swap
@@ -41,6 +42,10 @@ class Renderer {
   /// Runs with the render target bound, its viewport set (0, 0, width, height), depth test
   /// and culling off, blending on (source alpha, one minus source alpha), no program bound.
   using Pass = std::function<void(int width, int height)>;
+  /// Runs before the scene is drawn: adds quads (four clip-space corners each, in order around
+  /// the quad) that the pass will cover with opaque pixels, so the scene under them is not
+  /// shaded. It may lay the pass out ahead; it must not draw.
+  using Occluders = std::function<void(int width, int height, std::vector<glm::vec2>& quads)>;
 
   Renderer();
   ~Renderer();
@@ -62,7 +67,7 @@ class Renderer {
   /// then runs the passes. Without any camera the target is cleared to black.
   void DrawScene(Scene& scene);
   /// Adds a pass run at the end of every DrawScene (after the ones added before); returns its id.
-  int AddPass(Pass pass);
+  int AddPass(Pass pass, Occluders occluders = {});
   void RemovePass(int id);
   /// Binds the frame's framebuffer (the target, or the window's when drawn straight into it)
   /// with the state a Pass gets (for drawing outside DrawScene).

@@ -1,8 +1,10 @@
 // The 2D batch: one shader, one vertex buffer, a draw call per run of the same texture (and
-// filtering).
+// filtering), all recorded first and drawn at End.
 #include "engine/ui/Batch2D.h"
 
 #include <GLES3/gl3.h>
+
+#include <algorithm>
 
 #include "engine/render/GlProgram.h"
 #include "engine/ui/Sprite.h"
@@ -57,52 +59,16 @@ void Batch2D::Shutdown() {
 }
 
 void Batch2D::Begin(int targetWidth, int targetHeight, glm::vec2 screenSize) {
-  Saved& s = saved_;
-  glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
-  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &s.vao);
-  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &s.arrayBuffer);
-  glGetIntegerv(GL_ACTIVE_TEXTURE, &s.activeTexture);
-  glActiveTexture(GL_TEXTURE0);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture);
-  glGetIntegerv(GL_SAMPLER_BINDING, &s.sampler);
-  glGetIntegerv(GL_VIEWPORT, s.viewport);
-  glGetIntegerv(GL_BLEND_SRC_RGB, &s.blendSrcRgb);
-  glGetIntegerv(GL_BLEND_DST_RGB, &s.blendDstRgb);
-  glGetIntegerv(GL_BLEND_SRC_ALPHA, &s.blendSrcA);
-  glGetIntegerv(GL_BLEND_DST_ALPHA, &s.blendDstA);
-  glGetIntegerv(GL_BLEND_EQUATION_RGB, &s.blendEqRgb);
-  glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &s.blendEqA);
-  s.blend = glIsEnabled(GL_BLEND);
-  s.depthTest = glIsEnabled(GL_DEPTH_TEST);
-  s.cull = glIsEnabled(GL_CULL_FACE);
-  s.scissor = glIsEnabled(GL_SCISSOR_TEST);
-  s.stencil = glIsEnabled(GL_STENCIL_TEST);
-  glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
-
-  glViewport(0, 0, targetWidth, targetHeight);
-  glEnable(GL_BLEND);
-  glBlendEquation(GL_FUNC_ADD);
-  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_STENCIL_TEST);
-  glDepthMask(GL_FALSE);
-  glUseProgram(program_);
-  // Screen pixels onto -1..1.
-  glm::mat4 toClip(1.0f);
-  toClip[0][0] = 2.0f / screenSize.x;
-  toClip[1][1] = 2.0f / screenSize.y;
-  toClip[3][0] = toClip[3][1] = -1.0f;
-  glUniformMatrix4fv(viewProjLoc_, 1, GL_FALSE, &toClip[0][0]);
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  targetWidth_ = targetWidth;
+  targetHeight_ = targetHeight;
+  toClipScale_ = glm::vec2(2.0f) / screenSize;
   texture_ = 0;
   texelExact_ = false;
   // Screen pixels are target pixels only when the screen is not stretched over the target.
   pixelsMatch_ = screenSize == glm::vec2(static_cast<float>(targetWidth), static_cast<float>(targetHeight));
-  glBindSampler(0, 0);
   vertices_.clear();
+  runs_.clear();
+  runStart_ = 0;
 }
 
 void Batch2D::Triangles(unsigned texture, const Vertex* vertices, size_t count, bool texelExact) {
@@ -126,35 +92,82 @@ void Batch2D::Quad(unsigned texture, const glm::vec2 c[4], glm::vec2 uvMin, glm:
 }
 
 void Batch2D::Flush() {
-  if (vertices_.empty()) return;
-  glBindTexture(GL_TEXTURE_2D, texture_);
-  glBindSampler(0, texelExact_ ? nearest_ : 0);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
-               GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
-  vertices_.clear();
+  if (vertices_.size() > runStart_) runs_.push_back({texture_, texelExact_, runStart_, vertices_.size() - runStart_});
+  runStart_ = vertices_.size();
 }
 
 void Batch2D::End() {
   Flush();
-  const Saved& s = saved_;
-  glUseProgram(static_cast<GLuint>(s.program));
-  glBindVertexArray(static_cast<GLuint>(s.vao));
-  glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s.arrayBuffer));
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(s.texture));
-  glBindSampler(0, static_cast<GLuint>(s.sampler));
-  glActiveTexture(static_cast<GLenum>(s.activeTexture));
-  glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
-  glBlendFuncSeparate(static_cast<GLenum>(s.blendSrcRgb), static_cast<GLenum>(s.blendDstRgb),
-                      static_cast<GLenum>(s.blendSrcA), static_cast<GLenum>(s.blendDstA));
-  glBlendEquationSeparate(static_cast<GLenum>(s.blendEqRgb), static_cast<GLenum>(s.blendEqA));
-  auto set = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
-  set(GL_BLEND, s.blend);
-  set(GL_DEPTH_TEST, s.depthTest);
-  set(GL_CULL_FACE, s.cull);
-  set(GL_SCISSOR_TEST, s.scissor);
-  set(GL_STENCIL_TEST, s.stencil);
-  glDepthMask(s.depthMask);
+  if (!runs_.empty()) {
+    Saved& s = saved_;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &s.vao);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &s.arrayBuffer);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &s.activeTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture);
+    glGetIntegerv(GL_SAMPLER_BINDING, &s.sampler);
+    glGetIntegerv(GL_VIEWPORT, s.viewport);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &s.blendSrcRgb);
+    glGetIntegerv(GL_BLEND_DST_RGB, &s.blendDstRgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &s.blendSrcA);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &s.blendDstA);
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &s.blendEqRgb);
+    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &s.blendEqA);
+    s.blend = glIsEnabled(GL_BLEND);
+    s.depthTest = glIsEnabled(GL_DEPTH_TEST);
+    s.cull = glIsEnabled(GL_CULL_FACE);
+    s.scissor = glIsEnabled(GL_SCISSOR_TEST);
+    s.stencil = glIsEnabled(GL_STENCIL_TEST);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
+
+    glViewport(0, 0, targetWidth_, targetHeight_);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDepthMask(GL_FALSE);
+    glUseProgram(program_);
+    // Screen pixels onto -1..1.
+    glm::mat4 toClip(1.0f);
+    toClip[0][0] = toClipScale_.x;
+    toClip[1][1] = toClipScale_.y;
+    toClip[3][0] = toClip[3][1] = -1.0f;
+    glUniformMatrix4fv(viewProjLoc_, 1, GL_FALSE, &toClip[0][0]);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
+                 GL_STREAM_DRAW);
+    for (const Run& run : runs_) {
+      glBindTexture(GL_TEXTURE_2D, run.texture);
+      glBindSampler(0, run.texelExact ? nearest_ : 0);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
+    }
+
+    glUseProgram(static_cast<GLuint>(s.program));
+    glBindVertexArray(static_cast<GLuint>(s.vao));
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s.arrayBuffer));
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(s.texture));
+    glBindSampler(0, static_cast<GLuint>(s.sampler));
+    glActiveTexture(static_cast<GLenum>(s.activeTexture));
+    glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+    glBlendFuncSeparate(static_cast<GLenum>(s.blendSrcRgb), static_cast<GLenum>(s.blendDstRgb),
+                        static_cast<GLenum>(s.blendSrcA), static_cast<GLenum>(s.blendDstA));
+    glBlendEquationSeparate(static_cast<GLenum>(s.blendEqRgb), static_cast<GLenum>(s.blendEqA));
+    auto set = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
+    set(GL_BLEND, s.blend);
+    set(GL_DEPTH_TEST, s.depthTest);
+    set(GL_CULL_FACE, s.cull);
+    set(GL_SCISSOR_TEST, s.scissor);
+    set(GL_STENCIL_TEST, s.stencil);
+    glDepthMask(s.depthMask);
+  }
+  vertices_.clear();
+  runs_.clear();
+  runStart_ = 0;
 
   // Forget sprites that are gone.
   for (auto it = sprites_.begin(); it != sprites_.end();) {
@@ -174,12 +187,70 @@ unsigned Batch2D::SpriteTexture(const std::shared_ptr<Sprite>& sprite) {
   if (it != sprites_.end()) Release(it->second.texture);  // a new sprite at a freed address
   const auto& px = sprite->Pixels();
   if (px.empty()) return white_;  // the file went bad since it was loaded (logged)
-  Flush();  // uploading rebinds the texture unit
-  const unsigned tex = Upload(sprite->Width(), sprite->Height(), px.data(), sprite->Width() * 4);
-  glBindTexture(GL_TEXTURE_2D, texture_);
-  sprites_[sprite.get()] = {sprite, tex};
+  SpriteTex entry{sprite, Upload(sprite->Width(), sprite->Height(), px.data(), sprite->Width() * 4)};
+  entry.opaque = OpaqueInteriorOf(sprite->Width(), sprite->Height(), px.data(), entry.uvMin, entry.uvMax);
+  sprites_[sprite.get()] = entry;
   sprite->DropPixels();  // the GPU has it; a file sprite is decoded again if it is needed again
-  return tex;
+  return entry.texture;
+}
+
+bool Batch2D::OpaqueInterior(const Sprite* sprite, glm::vec2& uvMin, glm::vec2& uvMax) const {
+  if (!sprite) {
+    uvMin = glm::vec2(0.0f);
+    uvMax = glm::vec2(1.0f);
+    return true;
+  }
+  const auto it = sprites_.find(sprite);
+  if (it == sprites_.end() || !it->second.opaque) return false;
+  uvMin = it->second.uvMin;
+  uvMax = it->second.uvMax;
+  return true;
+}
+
+bool OpaqueInteriorOf(int w, int h, const uint8_t* rgba, glm::vec2& uvMin, glm::vec2& uvMax) {
+  if (w < 3 || h < 3) return false;
+  const auto opaque = [&](int x, int y) { return rgba[(static_cast<size_t>(y) * w + x) * 4 + 3] == 255; };
+  const int cx = w / 2, cy = h / 2;
+  // Each row's run of opaque texels through the middle column: [left, right).
+  std::vector<int> left(h, 0), right(h, 0);
+  for (int y = 0; y < h; ++y) {
+    if (!opaque(cx, y)) continue;
+    int l = cx, r = cx + 1;
+    while (l > 0 && opaque(l - 1, y)) --l;
+    while (r < w && opaque(r, y)) ++r;
+    left[y] = l;
+    right[y] = r;
+  }
+  if (right[cy] == 0) return false;
+  // Rows top .. bottom (inclusive) around the middle row: the widest area their runs share.
+  long best = 0;
+  int bx0 = 0, bx1 = 0, by0 = 0, by1 = 0;
+  int upL = left[cy], upR = right[cy];
+  for (int top = cy; top >= 0 && right[top] > 0; --top) {
+    upL = std::max(upL, left[top]);
+    upR = std::min(upR, right[top]);
+    if (upR <= upL) break;
+    int l = upL, r = upR;
+    for (int bottom = cy; bottom < h && right[bottom] > 0; ++bottom) {
+      l = std::max(l, left[bottom]);
+      r = std::min(r, right[bottom]);
+      if (r <= l) break;
+      const long area = static_cast<long>(r - l) * (bottom - top + 1);
+      if (area > best) {
+        best = area;
+        bx0 = l;
+        bx1 = r;
+        by0 = top;
+        by1 = bottom + 1;
+      }
+    }
+  }
+  // A bilinear read at u (in texels) takes the texels at floor(u - 0.5) and the one after; a
+  // texel's margin keeps both inside.
+  if (bx1 - bx0 < 3 || by1 - by0 < 3) return false;
+  uvMin = glm::vec2(static_cast<float>(bx0 + 1) / static_cast<float>(w), static_cast<float>(by0 + 1) / static_cast<float>(h));
+  uvMax = glm::vec2(static_cast<float>(bx1 - 1) / static_cast<float>(w), static_cast<float>(by1 - 1) / static_cast<float>(h));
+  return true;
 }
 
 unsigned Batch2D::Upload(int width, int height, const uint8_t* rgba, int pitch) {

@@ -1,6 +1,8 @@
 #pragma once
 // Internal to engine/ui: a small GLES 3.0 batch of textured, coloured triangles in screen
-// pixels (origin bottom-left). Colours and textures are premultiplied by alpha.
+// pixels (origin bottom-left). Colours and textures are premultiplied by alpha. A pass is
+// recorded first (Begin, Triangles/Quad) and drawn at End, so it can be laid out before the
+// scene under it is drawn.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +21,11 @@ struct Vertex {
   glm::vec4 color;  ///< premultiplied RGBA
 };
 
+/// The largest rectangle of fully opaque texels around the middle of straight-alpha RGBA rows
+/// (top first), less a texel on each side so that a bilinear read anywhere in it touches only
+/// those texels; as texture coordinates (v = 0 at the top row). false when there is none.
+bool OpaqueInteriorOf(int width, int height, const uint8_t* rgba, glm::vec2& uvMin, glm::vec2& uvMax);
+
 class Batch2D {
  public:
   /// Compiles the shader and makes the buffers; needs a current GLES 3.0 context.
@@ -26,8 +33,8 @@ class Batch2D {
   void Shutdown();
   bool Ready() const { return program_ != 0; }
 
-  /// Starts a pass: saves the GL state it changes, sets the viewport to the target and maps
-  /// screen pixels (of the given size) onto it.
+  /// Starts recording a pass that maps screen pixels (of the given size) onto the target. No
+  /// GL state is touched until End.
   void Begin(int targetWidth, int targetHeight, glm::vec2 screenSize);
   /// Adds triangles (three vertices each) drawn with the texture. texelExact: every texel lands
   /// on exactly one pixel (a picture drawn at its own size on whole pixels), so the texture is
@@ -37,18 +44,27 @@ class Batch2D {
   /// sub-rectangle uvMin (upper-left) .. uvMax (lower-right).
   void Quad(unsigned texture, const glm::vec2 corners[4], glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color,
             bool texelExact = false);
-  /// Draws what is pending and puts the saved GL state back.
+  /// Draws the recorded pass into the bound framebuffer (viewport set to the target) and puts
+  /// the GL state it changed back.
   void End();
+  /// Screen pixels (of this pass) to clip space.
+  glm::vec2 ToClip(glm::vec2 screen) const { return screen * toClipScale_ - glm::vec2(1.0f); }
 
   /// A 1 x 1 white texture, for plain colours.
   unsigned White() const { return white_; }
   /// The texture of a sprite, uploaded on first use; dropped once the sprite is gone.
   unsigned SpriteTexture(const std::shared_ptr<Sprite>& sprite);
+  /// The part of a sprite's texture (uvMin upper-left .. uvMax lower-right) where any filtered
+  /// read lands on fully opaque texels only: drawn with an opaque colour, it hides what is
+  /// under it. No sprite is the white texture, opaque all over; a sprite is known once
+  /// SpriteTexture has uploaded it. false when it has no such part.
+  bool OpaqueInterior(const Sprite* sprite, glm::vec2& uvMin, glm::vec2& uvMax) const;
   /// Uploads straight-alpha RGBA rows (top first, pitch in bytes) as a premultiplied texture.
   static unsigned Upload(int width, int height, const uint8_t* rgba, int pitch);
   static void Release(unsigned texture);
 
  private:
+  /// Ends the current run of one texture and filtering.
   void Flush();
 
   unsigned program_ = 0;
@@ -60,10 +76,21 @@ class Batch2D {
   bool texelExact_ = false;
   bool pixelsMatch_ = true;
   unsigned nearest_ = 0;  // sampler object for texel-exact runs
+  int targetWidth_ = 0, targetHeight_ = 0;
+  glm::vec2 toClipScale_{1.0f};
   std::vector<Vertex> vertices_;
+  struct Run {
+    unsigned texture = 0;
+    bool texelExact = false;
+    size_t first = 0, count = 0;
+  };
+  std::vector<Run> runs_;
+  size_t runStart_ = 0;
   struct SpriteTex {
     std::weak_ptr<Sprite> sprite;
     unsigned texture = 0;
+    bool opaque = false;  // has an opaque interior, uvMin .. uvMax
+    glm::vec2 uvMin{0.0f}, uvMax{0.0f};
   };
   std::unordered_map<const Sprite*, SpriteTex> sprites_;
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/ui/UiRect.h"
 
 namespace eng {
@@ -47,7 +49,11 @@ class Ui {
   /// reason, also logged) when either fails: the app then exits non-zero. Draw calls it itself
   /// the first time if the app has not.
   static bool InitGraphics(std::string& error);
-  /// Draws every canvas and then the queued overlay labels into the bound render target.
+  /// Lays this frame's UI out ahead of the scene under it and adds the quads (four clip-space
+  /// corners each) that opaque images will cover whole; the next Draw draws what was laid out.
+  static void Prepare(Scene& scene, int targetWidth, int targetHeight, std::vector<glm::vec2>& occluders);
+  /// Draws every canvas and then the queued overlay labels into the bound render target (as
+  /// Prepare laid them out, if it ran this frame).
   static void Draw(Scene& scene, int targetWidth, int targetHeight);
   /// Calls OnGUI on every live component of the scene (the draw phase's overlay pass).
   static void RunOnGUI(Scene& scene);

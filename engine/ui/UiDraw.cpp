@@ -55,6 +55,8 @@ struct Graphics {
   bool ready = false;
   bool failed = false;
   std::string error;
+  bool prepared = false;                    // this frame's batch is recorded (Prepare ran)
+  std::vector<glm::vec2>* occluders = nullptr;  // where Prepare collects them, else none
 };
 Graphics gGfx;
 
@@ -77,6 +79,23 @@ void DrawPart(const ui::Frame& f, unsigned tex, glm::vec2 lo, glm::vec2 hi, glm:
   gGfx.batch.Quad(tex, c, {lo.x, 1.0f - hi.y}, {hi.x, 1.0f - lo.y}, color);
 }
 
+/// The opaque middle of a whole image drawn with an opaque colour, as a quad in clip space:
+/// the scene under it is hidden, so it need not be shaded.
+void AddOccluder(const Image& img, const ui::Frame& f, glm::vec4 color) {
+  glm::vec2 uvMin, uvMax;
+  if (!gGfx.occluders || color.a < 1.0f || !gGfx.batch.OpaqueInterior(img.texture.ptr.get(), uvMin, uvMax)) return;
+  const UiRect& r = f.rect;
+  // Texture rows run top first: y = 1 - v.
+  const UiRect part{r.x + uvMin.x * r.w, r.y + (1.0f - uvMax.y) * r.h, (uvMax.x - uvMin.x) * r.w,
+                    (uvMax.y - uvMin.y) * r.h};
+  glm::vec2 c[4];
+  f.Corners(part, c);
+  // Too small to be worth a draw of its own.
+  const glm::vec2 a = c[1] - c[0], b = c[3] - c[0];
+  if (std::abs(a.x * b.y - a.y * b.x) < 32.0f * 32.0f) return;
+  for (const glm::vec2& p : c) gGfx.occluders->push_back(gGfx.batch.ToClip(p));
+}
+
 void DrawImage(const Image& img, const ui::Frame& f, glm::vec4 tint) {
   const glm::vec4 color = Premultiply(img.color * tint);
   if (color.a <= 0.0f) return;
@@ -84,6 +103,7 @@ void DrawImage(const Image& img, const ui::Frame& f, glm::vec4 tint) {
   switch (img.fillMethod) {
     case FillMethod::None:
       DrawPart(f, tex, {0, 0}, {1, 1}, color);
+      AddOccluder(img, f, color);
       break;
     case FillMethod::Horizontal: {
       const float fill = img.Fill();
@@ -202,12 +222,10 @@ bool Ui::InitGraphics(std::string& error) {
   return true;
 }
 
-void Ui::Draw(Scene& scene, int targetWidth, int targetHeight) {
-  std::string error;
-  if (!gGfx.ready && !InitGraphics(error)) {
-    Gui::Clear();
-    return;
-  }
+namespace {
+
+/// Lays the canvases and overlay labels out into the batch (drawn at its End).
+void Record(Scene& scene, int targetWidth, int targetHeight) {
   // Layout is in screen pixels; the screen is stretched over the target if the two differ.
   const glm::vec2 screen(Canvas::ScreenSize());
   gGfx.batch.Begin(targetWidth, targetHeight, screen);
@@ -225,7 +243,27 @@ void Ui::Draw(Scene& scene, int targetWidth, int targetHeight) {
     if (focused && &focused->GetObject() == &obj) DrawFocusMark(f);
   });
   for (const Gui::QueuedLabel& label : Gui::Queued()) DrawLabel(label, screen.y);
+}
 
+}  // namespace
+
+void Ui::Prepare(Scene& scene, int targetWidth, int targetHeight, std::vector<glm::vec2>& occluders) {
+  std::string error;
+  if (!gGfx.ready && !InitGraphics(error)) return;  // Draw forgets the labels
+  gGfx.occluders = &occluders;
+  Record(scene, targetWidth, targetHeight);
+  gGfx.occluders = nullptr;
+  gGfx.prepared = true;
+}
+
+void Ui::Draw(Scene& scene, int targetWidth, int targetHeight) {
+  std::string error;
+  if (!gGfx.ready && !InitGraphics(error)) {
+    Gui::Clear();
+    return;
+  }
+  if (!gGfx.prepared) Record(scene, targetWidth, targetHeight);
+  gGfx.prepared = false;
   gGfx.batch.End();
   Gui::Clear();
   gGfx.text.EndFrame();

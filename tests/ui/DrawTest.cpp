@@ -23,6 +23,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutBox.h"
 #include "engine/ui/ProgressBar.h"
+#include "engine/ui/Sprite.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Ui.h"
 
@@ -309,6 +310,74 @@ TEST_F(DrawTest, FillsBarsOrderAndOverlayLabels) {
   EXPECT_GT(cyanTop, 100);
   EXPECT_EQ(cyanBelow, 0);
   EXPECT_TRUE(eng::Gui::Queued().empty()) << "labels are drawn once";
+}
+
+TEST_F(DrawTest, OpaqueImagesTellWhatTheyHideAndDrawTheSameWhenLaidOutAhead) {
+  eng::Object* canvas = MakeCanvas(360, 640);  // scale 0.5
+  // 64 x 64 sprites: an opaque disc, and a ring with a clear middle.
+  const auto round = [](float inner) {
+    std::vector<uint8_t> px(64 * 64 * 4);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const float r = std::hypot(x + 0.5f - 32.0f, y + 0.5f - 32.0f);
+        uint8_t* p = &px[(y * 64 + x) * 4];
+        p[0] = 200, p[1] = 40, p[2] = 90;
+        p[3] = r < 30.0f && r >= inner ? 255 : r < 31.0f && r >= inner ? 128 : 0;
+      }
+    return eng::Sprite::FromPixels(64, 64, std::move(px));
+  };
+  const auto image = [&](glm::vec2 pos, glm::vec2 size, glm::vec4 color, std::shared_ptr<eng::Sprite> sprite) {
+    auto* img = Box(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, size, pos)->AddComponent<eng::Image>();
+    img->color = color;
+    img->texture.ptr = std::move(sprite);
+    return img;
+  };
+  image({-150, 300}, {300, 200}, {0, 0, 1, 1}, nullptr);         // plain and opaque: hides its whole rect
+  image({150, 300}, {300, 200}, {0, 0, 1, 0.5f}, nullptr);       // see-through: hides nothing
+  image({-150, -300}, {300, 300}, {1, 1, 1, 1}, round(0.0f));    // a disc: hides its middle
+  image({150, -300}, {300, 300}, {1, 1, 1, 1}, round(12.0f));    // a ring: nothing (its middle is clear)
+  image({0, 0}, {40, 40}, {0, 1, 0, 1}, nullptr);                // too small to be worth a draw
+
+  // Laid out ahead (the sprites are uploaded then), drawn over white; then drawn over black
+  // without the layout ahead.
+  std::vector<glm::vec2> quads;
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  eng::Ui::Prepare(scene, width, height, quads);
+  const Picture onWhite = DrawAndRead();
+  ASSERT_EQ(quads.size(), 8u) << "the plain square and the disc";
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  eng::Ui::Draw(scene, width, height);
+  Picture onBlack = onWhite;
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, onBlack.rgba.data());
+
+  // Every pixel whose centre a quad covers is the same over either background: the UI paints
+  // it opaque, whatever was under it.
+  for (size_t q = 0; q < quads.size(); q += 4) {
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (size_t i = q; i < q + 4; ++i) {
+      const glm::vec2 px = (quads[i] + 1.0f) * 0.5f * glm::vec2(width, height);
+      lo = glm::min(lo, px);
+      hi = glm::max(hi, px);
+    }
+    int inside = 0;
+    for (int y = static_cast<int>(lo.y); y < static_cast<int>(std::ceil(hi.y)); ++y)
+      for (int x = static_cast<int>(lo.x); x < static_cast<int>(std::ceil(hi.x)); ++x) {
+        if (x + 0.5f < lo.x || x + 0.5f > hi.x || y + 0.5f < lo.y || y + 0.5f > hi.y) continue;
+        ++inside;
+        ASSERT_EQ(onWhite.Pixel(x, y), onBlack.Pixel(x, y)) << "quad " << q / 4 << " at " << x << "," << y;
+      }
+    EXPECT_GT(inside, 40 * 40) << "quad " << q / 4;
+  }
+  // The plain square's quad is its whole rect: 150 x 100 pixels centred at (105, 470).
+  EXPECT_NEAR((quads[0].x + 1.0f) * 180.0f, 30.0f, 0.01f);
+  EXPECT_NEAR((quads[2].y + 1.0f) * 320.0f, 520.0f, 0.01f);
+  // The disc's quad lies inside the disc (radius 30 texels of 64 across 150 pixels).
+  for (size_t i = 4; i < 8; ++i) {
+    const glm::vec2 px = (quads[i] + 1.0f) * 0.5f * glm::vec2(width, height);
+    EXPECT_LT(glm::distance(px, glm::vec2(105.0f, 170.0f)), 30.0f / 64.0f * 150.0f);
+  }
 }
 
 // Rasterising needs the font but no GL.
