@@ -1,6 +1,9 @@
 #include "engine/app/App.h"
 
 #include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cctype>
 #include <charconv>
@@ -269,6 +272,10 @@ class Runner {
     LaterScenes done = later_.get();
     SceneManager::SetAwaitPlans(nullptr);
     for (auto& plan : done.plans) SceneManager::AddPlan(std::move(plan));
+#if defined(__GLIBC__)
+    // The worker's heap keeps what its compile freed (about 2 MB) for a thread that has ended.
+    malloc_trim(0);
+#endif
     if (!done.error.empty()) {
       log::FatalLine(done.error);
       fatal_ = true;

@@ -60,7 +60,8 @@ void MeshPass::WarmUp() {
     }
     glDepthMask(transparent ? GL_FALSE : GL_TRUE);
     for (int variant = 0; variant < kMeshVariants; ++variant)
-      if (programs_.Use(variant)) glDrawArrays(GL_TRIANGLES, 0, 3);  // no attributes: one point, nothing drawn
+      if (WarmedMeshVariant(variant, transparent) && programs_.Use(variant))
+        glDrawArrays(GL_TRIANGLES, 0, 3);  // no attributes: one point, nothing drawn
   }
   glBindVertexArray(0);
   programs_.Forget();
@@ -85,7 +86,7 @@ const MeshProgram* MeshPass::BindMaterial(MeshRenderer& r, const Material& mat, 
   const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(model));
   const GLuint tex = mat.texture ? TextureId(*mat.texture) : 0;
   const float specular = mat.lit ? mat.Drawn().specular : 0.0f;
-  const MeshProgram* program = programs_.Use((tex ? kTextured : 0) | (specular > 0.0f ? kSpecular : 0) | extraVariant);
+  const MeshProgram* program = programs_.Use(MeshVariant(tex != 0, specular) | extraVariant);
   if (!program) return nullptr;
   const MeshProgram& mu = *program;
   glUniformMatrix4fv(mu.mvp, 1, GL_FALSE, glm::value_ptr(mvp));

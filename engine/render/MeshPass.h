@@ -36,7 +36,8 @@ class MeshPass {
   /// the sky, so they blend over it; they write no depth.
   void DrawOutlines(const Camera& camera, const glm::mat4& viewProj, FrameStats& stats);
   void DrawTransparent(const glm::mat4& viewProj, FrameStats& stats);
-  /// Draws every variant once, opaque and blended, with nothing visible (see Renderer's warm-up).
+  /// Draws each variant the frames use once, in the states they use it in, with nothing
+  /// visible (see Renderer's warm-up and WarmedMeshVariant).
   void WarmUp();
 
  private:

@@ -9,7 +9,9 @@
 namespace eng::render_detail {
 
 bool RenderTarget::Init(int width, int height) {
-  if (!Make(width, height)) return false;
+  width_ = width;
+  height_ = height;
+  inited_ = true;
   defaultHasDepth_ = DefaultFramebufferHasDepth();
   // A fresh context's viewport is its surface's size: when that is the render size, the first
   // frame can go straight in already (its shaders are then compiled once, for that framebuffer).
@@ -17,16 +19,26 @@ bool RenderTarget::Init(int width, int height) {
   GLint vp[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, vp);
   directSize_ = defaultHasDepth_ && vp[0] == 0 && vp[1] == 0 ? glm::ivec2(vp[2], vp[3]) : glm::ivec2(0);
-  return true;
+  // The off-screen target is made only once a frame needs it: a window that the picture fills
+  // one to one never does, and its colour and depth would hold 7.4 MB at 720x1280.
+  return directSize_ == glm::ivec2(width, height) || Make(width, height);
 }
 
-bool RenderTarget::Resize(int width, int height) { return Make(width, height); }
+bool RenderTarget::Resize(int width, int height) {
+  if (!fbo_) {
+    width_ = width;
+    height_ = height;
+    return true;
+  }
+  return Make(width, height);
+}
 
 void RenderTarget::Shutdown() {
   if (lastFrame_) glDeleteSync(static_cast<GLsync>(lastFrame_));
   lastFrame_ = nullptr;
   Free();
   directSize_ = glm::ivec2(0);
+  inited_ = false;
 }
 
 bool RenderTarget::Make(int w, int h) {
@@ -77,10 +89,14 @@ bool RenderTarget::DefaultFramebufferHasDepth() {
   return type != GL_NONE && bits >= 24 && samples == 0;
 }
 
-void RenderTarget::BeginFrame() {
-  drawFbo_ = directSize_ == glm::ivec2(width_, height_) ? 0 : fbo_;
+bool RenderTarget::BeginFrame() {
+  const bool direct = directSize_ == glm::ivec2(width_, height_);
+  if (direct && fbo_) Free();  // the window fits the picture again
+  if (!direct && !fbo_ && !Make(width_, height_)) return false;
+  drawFbo_ = direct ? 0 : fbo_;
   glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
   glViewport(0, 0, width_, height_);
+  return true;
 }
 
 void RenderTarget::Bind2D() const {

@@ -1,9 +1,9 @@
 #pragma once
 // Private to engine/render: where a frame is drawn, read back and shown. Rules: a frame is
 // drawn into the off-screen target of the render resolution, or straight into the window's
-// default framebuffer when that has a depth buffer of its own (the off-screen surface has one,
-// a visible window does not) and the last Present filled it one to one: that saves a copy a
-// frame. Read-back reads the last frame wherever it was drawn. One frame in flight at most.
+// default framebuffer when that has a depth buffer of its own and the last Present filled it
+// one to one: that saves a copy a frame. The off-screen target exists only while frames are
+// drawn into it. Read-back reads the last frame wherever it was drawn. One frame in flight at most.
 // Needs the GL context current.
 #include <cstdint>
 #include <vector>
@@ -14,18 +14,21 @@ namespace eng::render_detail {
 
 class RenderTarget {
  public:
-  /// Makes the width x height target and checks the default framebuffer; false (logged) when
-  /// the target is incomplete.
+  /// Checks the default framebuffer and makes the width x height target unless the first frame
+  /// can go straight into the default one; false (logged) when the target is incomplete.
   bool Init(int width, int height);
   /// A new size; false (logged) when the target is incomplete.
   bool Resize(int width, int height);
   void Shutdown();
-  bool Made() const { return fbo_ != 0; }
+  /// Init has run (and Shutdown not since).
+  bool Made() const { return inited_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
 
-  /// Picks this frame's framebuffer and binds it with the whole picture as viewport.
-  void BeginFrame();
+  /// Picks this frame's framebuffer (making or freeing the off-screen target as the last
+  /// Present found) and binds it with the whole picture as viewport; false (logged) when the
+  /// target it needs is incomplete.
+  bool BeginFrame();
   /// Binds the frame's framebuffer for 2D drawing: depth test, depth writes and culling off,
   /// blending on (source alpha, one minus source alpha), no program or vertex array bound.
   void Bind2D() const;
@@ -45,6 +48,7 @@ class RenderTarget {
   int width_ = 0, height_ = 0;
   uint32_t fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
   uint32_t drawFbo_ = 0;  // this frame's framebuffer: fbo_, or 0 (the default one)
+  bool inited_ = false;
   bool defaultHasDepth_ = false;
   glm::ivec2 directSize_{0};  // drawable size the last Present filled one to one, else 0 x 0
   bool presentedOnce_ = false;

@@ -117,7 +117,10 @@ void Renderer::DrawScene(Scene& scene) {
   s.stats = {};
   if (s.timer.On()) s.timer.Start();
   BuryDeadTextures();
-  s.target.BeginFrame();
+  if (!s.target.BeginFrame()) {
+    s.ready = false;
+    return;
+  }
   if (s.frames++ == 1) s.WarmUp();
   glDepthMask(GL_TRUE);
   const int width = s.target.Width(), height = s.target.Height();

@@ -15,6 +15,21 @@ namespace eng::render_detail {
 /// Mesh program variant bits.
 constexpr int kTextured = 1, kSpecular = 2, kEdge = 4, kMeshVariants = 8;
 
+/// The variant a surface is drawn with (its outline fins add kEdge); specular is the
+/// highlight it gets (0 for an unlit material).
+constexpr int MeshVariant(bool textured, float specular) {
+  return (textured ? kTextured : 0) | (specular > 0.0f ? kSpecular : 0);
+}
+
+/// Whether the logo frame's warm-up draws a variant, blended or not: each linked program holds
+/// about a megabyte in the software rasteriser, each state it is drawn in more compiled code,
+/// so only those the game's frames use. Fins are always blended; no material of the game is glossy without a texture
+/// (a test reads them all), and such a material would link its variant on first use.
+constexpr bool WarmedMeshVariant(int variant, bool blended) {
+  if ((variant & kSpecular) && !(variant & kTextured)) return false;
+  return blended || !(variant & kEdge);
+}
+
 struct MeshProgram {
   uint32_t id = 0;
   bool failed = false;  // tried and did not link: not tried again

@@ -26,6 +26,7 @@
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/RasterThreads.h"
 #include "engine/render/RenderRegistration.h"
+#include "engine/render/Shaders.h"
 #include "engine/render/Silhouette.h"
 #include "engine/render/Sky.h"
 #include "engine/render/Texture.h"
@@ -634,6 +635,29 @@ TEST(Letterbox, FitsTheTargetsAspectInTheMiddle) {
       {0, 0, 720, 1280, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(eng::Letterbox(c.ow, c.oh, c.tw, c.th), c.expect) << c.ow << "x" << c.oh;
+}
+
+// --- Shader warm-up ---
+
+// The logo frame compiles only the mesh variants it is told the frames use; a material of the
+// game drawn with another would compile mid-run (a stall of tens of milliseconds).
+TEST(MeshWarmUp, EveryMaterialOfTheGameAndItsFinsAreWarmed) {
+  namespace rd = eng::render_detail;
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(SPINDREL_SOURCE_ASSETS) / "materials")) {
+    if (entry.path().extension() != ".json") continue;
+    ++files;
+    std::ifstream in(entry.path());
+    const nlohmann::json j = nlohmann::json::parse(in);
+    const bool lit = j.value("lit", true), transparent = j.value("transparent", false);
+    const int variant = rd::MeshVariant(j.contains("texture"), lit ? j.value("_Specular", 0.0f) : 0.0f);
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(rd::WarmedMeshVariant(variant, transparent)) << name;
+    if (!transparent) {
+      EXPECT_TRUE(rd::WarmedMeshVariant(variant | rd::kEdge, true)) << name << " (its outline fins)";
+    }
+  }
+  EXPECT_GT(files, 0) << "no materials found";
 }
 
 // --- Frame pacing ---
