@@ -261,6 +261,7 @@ class Runner {
   // Takes the worker's plans once it is done (wait: block until it is); a scene that did not
   // compile stops the run as it would have at boot.
   void JoinLaterScenes(bool wait = true) {
+    if (wait) StartLaterScenes();  // a switch (or the run's end) that comes before the first frame
     if (!later_.valid()) return;
 #ifdef __EMSCRIPTEN__
     // No worker in the page: the later scenes compile here, on the main thread, once the first
@@ -280,6 +281,14 @@ class Runner {
       log::FatalLine(done.error);
       fatal_ = true;
     }
+  }
+
+  // The worker for the scenes after the first starts once the first frame is drawn (at once in
+  // a headless run): before it, the first frame has both cores to itself.
+  void StartLaterScenes() {
+    if (laterFiles_.empty()) return;
+    later_ = std::async(std::launch::async, CompileLater, std::move(laterFiles_));
+    laterFiles_.clear();
   }
 
   bool Boot() {
@@ -341,7 +350,7 @@ class Runner {
     Sprite::KeepDecodedAtLoad(!opt_.headless);
     Texture::KeepDecodedAtLoad(!opt_.headless);
     // Only the first scene is compiled before the first frame; the others (the play scene, with
-    // most of the assets) are compiled on a worker while it shows.
+    // most of the assets) are compiled on a worker while it shows, started after it is drawn.
     std::vector<SceneFile> scenes;
     std::shared_ptr<const ScenePlan> first;
     if (ListScenes(scenes, error)) first = CompileListed(scenes.front(), error);
@@ -356,7 +365,8 @@ class Runner {
 #ifdef __EMSCRIPTEN__
       later_ = std::async(std::launch::deferred, CompileLater, std::vector<SceneFile>(scenes.begin() + 1, scenes.end()));
 #else
-      later_ = std::async(std::launch::async, CompileLater, std::vector<SceneFile>(scenes.begin() + 1, scenes.end()));
+      laterFiles_.assign(scenes.begin() + 1, scenes.end());
+      if (opt_.headless) StartLaterScenes();
 #endif
       // A switch to a scene still being compiled waits for it.
       SceneManager::SetAwaitPlans([this] { JoinLaterScenes(); });
@@ -503,6 +513,7 @@ class Runner {
 #endif
         const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - r_.launched_).count();
         log::Info("first frame drawn {:.1f} ms after launch", ms);
+        r_.StartLaterScenes();
       }
     }
 
@@ -598,6 +609,7 @@ class Runner {
   bool firstFrameLogged_ = false;
   bool audioStarted_ = false;
   bool dropKeptPixels_ = false;  // after the next drawn frame, see SceneReady
+  std::vector<SceneFile> laterFiles_;  ///< the scenes after the first, until their worker starts
   std::future<LaterScenes> later_;  ///< the scenes after the first, while they compile
   bool pauseTold_ = false;          // the components were last told the game is paused
   bool scenarioFocusLost_ = false;  // a scenario's "focus lost"
