@@ -6,8 +6,10 @@
 # CPU time (user + system, every thread) the process had used by then, which a busy machine
 # disturbs far less than the wall clock.
 #
-#   bench/launch.sh [SPINDREL] [LAUNCHES]     defaults: build/release/spindrel 9
+#   bench/launch.sh [SPINDREL] [LAUNCHES] [OTHER_SPINDREL]     defaults: build/release/spindrel 9
 #   LAUNCH_BENCH_CORES=2,3 picks the cores (0,1).
+# With a second binary (a build of main, say) the two are launched in turn, launch by launch, so a
+# change in the machine's load falls on both alike; each gets its own figures.
 set -euo pipefail
 cores="${LAUNCH_BENCH_CORES:-0,1}"
 
@@ -40,29 +42,46 @@ launch() {
   echo "$(( (logged - t0) / 1000000 )) $(echo "$line" | grep -o 'drawn [0-9.]*' | grep -o '[0-9.]*') $cpu"
 }
 
-# Inside the X server: launch.sh --window-launches SPINDREL LAUNCHES WORK
+# Launches of every binary in turn, LAUNCHES rounds: one line each into WORK/MODE.N.txt.
+launches() {
+  local mode="$1" rounds="$2"; shift 2
+  for _ in $(seq 1 "$rounds"); do
+    local n=0
+    for exe in "$@"; do
+      n=$((n + 1))
+      launch "$mode" >> "$work/$mode.$n.txt"
+    done
+  done
+}
+
+# Inside the X server: launch.sh --window-launches LAUNCHES WORK SPINDREL...
 if [ "${1:-}" = --window-launches ]; then
-  exe="$2"; work="$4"
-  for _ in $(seq 1 "$3"); do launch window; done
+  rounds="$2"; work="$3"; shift 3
+  launches window "$rounds" "$@"
   exit 0
 fi
 
-exe="${1:-build/release/spindrel}"
+exes=("${1:-build/release/spindrel}")
 runs="${2:-9}"
+[ -n "${3:-}" ] && exes+=("$3")
 command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (tools/setup.sh installs it)"; exit 1; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 median() { sort -n | awk '{ v[NR] = $1 } END { printf "median %6.1f ms  min %6.1f ms  max %6.1f ms", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
 
-: > "$work/offscreen.txt"
-for _ in $(seq 1 "$runs"); do launch offscreen >> "$work/offscreen.txt"; done
-xvfb-run -a -s "-screen 0 1080x1920x24" "$0" --window-launches "$exe" "$runs" "$work" > "$work/window.txt"
+launches offscreen "$runs" "${exes[@]}"
+xvfb-run -a -s "-screen 0 1080x1920x24" "$0" --window-launches "$runs" "$work" "${exes[@]}"
 
 printf 'launch to first drawn frame, %d launches each, cores %s (load %s)\n' "$runs" "$cores" "$(cut -d' ' -f1 /proc/loadavg)"
-for mode in offscreen window; do
-  printf '  %-10s  from exec %s   (from main: %s)\n' "$mode" "$(cut -d' ' -f1 "$work/$mode.txt" | median)" \
-    "$(cut -d' ' -f2 "$work/$mode.txt" | median)"
-  printf '  %-10s  CPU used by then %s\n' "" "$(cut -d' ' -f3 "$work/$mode.txt" | median)"
+n=0
+for exe in "${exes[@]}"; do
+  n=$((n + 1))
+  [ "${#exes[@]}" -gt 1 ] && echo "$exe"
+  for mode in offscreen window; do
+    printf '  %-10s  from exec %s   (from main: %s)\n' "$mode" "$(cut -d' ' -f1 "$work/$mode.$n.txt" | median)" \
+      "$(cut -d' ' -f2 "$work/$mode.$n.txt" | median)"
+    printf '  %-10s  CPU used by then %s\n' "" "$(cut -d' ' -f3 "$work/$mode.$n.txt" | median)"
+  done
 done
 echo "goal: median under 150 ms, off-screen and in a window"
