@@ -87,6 +87,8 @@ class SdlFrontEnd : public FrontEnd {
  public:
   bool Init(const FrontEndOptions& options, std::string& error) override {
     PinGlDriverForLeakChecks();
+    // Fontconfig reads its whole configuration while the GL driver loads.
+    Ui::PrefetchFont();
     WindowOptions wo;
     wo.offscreen = options.offscreen;
     if (options.offscreen) {

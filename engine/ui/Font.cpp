@@ -2,6 +2,7 @@
 #include "engine/ui/Font.h"
 
 #include <algorithm>
+#include <future>
 
 #include <SDL_ttf.h>
 #ifdef __EMSCRIPTEN__
@@ -41,6 +42,10 @@ constexpr FcChar32 kHangulProbe = 0xD654;  // 화, a common syllable
 constexpr uint64_t kKeepFrames = 120;
 }  // namespace
 
+namespace {
+bool FindHangulFontIn(FcConfig* config, bool bold, FontFace& out, std::string& error);
+}  // namespace
+
 bool FindHangulFont(bool bold, FontFace& out, std::string& error) {
   // A private configuration, destroyed after the lookup: the shared one that FcInit makes is
   // never fully freed, and the font is opened by file afterwards anyway.
@@ -49,6 +54,13 @@ bool FindHangulFont(bool bold, FontFace& out, std::string& error) {
     error = "fontconfig does not start; no font for the UI";
     return false;
   }
+  const bool ok = FindHangulFontIn(config, bold, out, error);
+  FcConfigDestroy(config);
+  return ok;
+}
+
+namespace {
+bool FindHangulFontIn(FcConfig* config, bool bold, FontFace& out, std::string& error) {
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
   FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ko"));
   if (bold) FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
@@ -75,23 +87,69 @@ bool FindHangulFont(bool bold, FontFace& out, std::string& error) {
     }
     FcPatternDestroy(match);
   }
-  FcConfigDestroy(config);
   if (!ok) {
     error = "no installed font covers Hangul (fontconfig found none for sans-serif:lang=ko); "
             "install fonts-nanum (tools/setup.sh does)";
   }
   return ok;
 }
+}  // namespace
 #endif
+
+namespace {
+
+// The regular face and the bold one (the regular face, to be made bold, when no bold face is
+// installed), or why there is no font.
+struct FoundFonts {
+  bool ok = false;
+  FontFace regular, bold;
+  std::string error;
+};
+
+FoundFonts FindFonts() {
+  FoundFonts f;
+#ifdef __EMSCRIPTEN__
+  f.ok = FindHangulFont(false, f.regular, f.error);
+  std::string ignored;
+  const bool bold = f.ok && FindHangulFont(true, f.bold, ignored);
+#else
+  // One configuration for both lookups: reading it is most of the cost.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) {
+    f.error = "fontconfig does not start; no font for the UI";
+    return f;
+  }
+  f.ok = FindHangulFontIn(config, false, f.regular, f.error);
+  std::string ignored;
+  const bool bold = f.ok && FindHangulFontIn(config, true, f.bold, ignored);
+  FcConfigDestroy(config);
+#endif
+  if (!bold || !f.bold.bold) {
+    f.bold = f.regular;
+    f.bold.bold = false;
+  }
+  return f;
+}
+
+std::future<FoundFonts> prefetched;  // main thread
+
+}  // namespace
+
+void PrefetchFonts() {
+#ifndef __EMSCRIPTEN__  // no threads in a page; the lookup is quick there
+  if (!prefetched.valid()) prefetched = std::async(std::launch::async, FindFonts);
+#endif
+}
 
 bool TextCache::Init(std::string& error) {
   if (ready_) return true;
-  if (!FindHangulFont(false, regular_, error)) return false;
-  std::string ignored;
-  if (!FindHangulFont(true, bold_, ignored) || !bold_.bold) {
-    bold_ = regular_;
-    bold_.bold = false;
+  FoundFonts found = prefetched.valid() ? prefetched.get() : FindFonts();
+  if (!found.ok) {
+    error = found.error;
+    return false;
   }
+  regular_ = found.regular;
+  bold_ = found.bold;
   if (!TTF_WasInit()) {
     if (TTF_Init() != 0) {
       error = std::string("SDL_ttf does not start: ") + TTF_GetError();

@@ -20,6 +20,10 @@ struct FontFace {
 /// really covers Hangul (U+D654); false and a reason naming the fix when no such font exists.
 bool FindHangulFont(bool bold, FontFace& out, std::string& error);
 
+/// Starts looking up the UI's fonts on a thread of its own (fontconfig reads its whole
+/// configuration first, which takes a while), so the first TextCache::Init finds them ready.
+void PrefetchFonts();
+
 /// A rasterised text: white glyphs with coverage in alpha, RGBA rows top first.
 struct TextPixels {
   int width = 0;

@@ -49,6 +49,8 @@ class Ui {
   /// reason, also logged) when either fails: the app then exits non-zero. Draw calls it itself
   /// the first time if the app has not.
   static bool InitGraphics(std::string& error);
+  /// Starts finding the font on a thread of its own, ahead of InitGraphics (no GL needed).
+  static void PrefetchFont();
   /// Lays this frame's UI out ahead of the scene under it and adds the quads (four clip-space
   /// corners each) that opaque images will cover whole; the next Draw draws what was laid out.
   static void Prepare(Scene& scene, int targetWidth, int targetHeight, std::vector<glm::vec2>& occluders);

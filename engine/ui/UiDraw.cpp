@@ -206,6 +206,8 @@ void DrawLabel(const Gui::QueuedLabel& label, float screenHeight) {
 
 }  // namespace
 
+void Ui::PrefetchFont() { ui::PrefetchFonts(); }
+
 bool Ui::InitGraphics(std::string& error) {
   if (gGfx.ready) return true;
   if (gGfx.failed) {
