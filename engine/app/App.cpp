@@ -41,7 +41,6 @@
 #include "engine/audio/Audio.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderRegistration.h"
-#include "engine/render/Texture.h"
 #include "engine/ui/Focus.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Ui.h"
@@ -345,10 +344,10 @@ class Runner {
         return false;
       }
     }
-    // A run that draws keeps the pictures and textures its scene loads decode, so the worker
-    // decodes them and not the frame that first shows the scene.
+    // A run that draws keeps the UI pictures its scene loads decode, so the worker decodes them
+    // and not the frame that first shows the scene. (Not the 3D textures: kept all at once, the
+    // play scene's come to about 14 MiB more at the switch, for some 6 ms of that frame.)
     Sprite::KeepDecodedAtLoad(!opt_.headless);
-    Texture::KeepDecodedAtLoad(!opt_.headless);
     // Only the first scene is compiled before the first frame; the others (the play scene, with
     // most of the assets) are compiled on a worker while it shows, started after it is drawn.
     std::vector<SceneFile> scenes;
@@ -504,7 +503,9 @@ class Runner {
       if (r_.dropKeptPixels_) {
         r_.dropKeptPixels_ = false;
         Sprite::DropKeptPixels();
-        Texture::DropKeptPixels();
+#if defined(__GLIBC__)
+        malloc_trim(0);  // they were decoded on the worker, whose heap keeps what is freed
+#endif
       }
       if (!r_.firstFrameLogged_ && !r_.opt_.headless) {
         r_.firstFrameLogged_ = true;

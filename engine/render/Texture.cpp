@@ -1,8 +1,6 @@
 #include "engine/render/Texture.h"
 
-#include <atomic>
 #include <cstring>
-#include <mutex>
 
 #include <stb_image.h>
 
@@ -10,21 +8,6 @@
 #include "engine/render/GpuGraveyard.h"
 
 namespace eng {
-namespace {
-
-std::atomic<bool> keepDecoded{false};
-// The textures whose load kept its pixels, until DropKeptPixels. Loads run on the scene worker.
-std::mutex keptMutex;
-std::vector<std::weak_ptr<const Texture>> kept;
-
-// Files are stored top row first; keep v = 0 at the image's bottom.
-void TakeRowsBottomUp(const stbi_uc* data, int w, int h, std::vector<uint8_t>& out) {
-  const size_t row = static_cast<size_t>(w) * 4;
-  out.resize(row * h);
-  for (int y = 0; y < h; ++y) std::memcpy(&out[row * (h - 1 - y)], data + row * y, row);
-}
-
-}  // namespace
 
 namespace render_detail {
 std::vector<DeadTexture>& DeadTextures() {
@@ -39,8 +22,8 @@ Texture::~Texture() {
 }
 
 std::shared_ptr<Texture> Texture::FromFile(const std::string& fullPath, std::string& error) {
-  // Decoded whole so a damaged file is refused at load; a run that draws keeps the pixels for
-  // the upload (which drops them), a headless run decodes them never again.
+  // Decoded whole once so a damaged file is refused at load; the pixels are decoded again
+  // for the upload and dropped after it.
   int w = 0, h = 0, comp = 0;
   stbi_uc* data = stbi_load(fullPath.c_str(), &w, &h, &comp, 4);
   if (!data) {
@@ -48,8 +31,8 @@ std::shared_ptr<Texture> Texture::FromFile(const std::string& fullPath, std::str
     error = std::string("not a readable image (") + (why ? why : "unknown format") + ")";
     return nullptr;
   }
+  stbi_image_free(data);
   if (w <= 0 || h <= 0) {
-    stbi_image_free(data);
     error = "image has no pixels";
     return nullptr;
   }
@@ -58,13 +41,6 @@ std::shared_ptr<Texture> Texture::FromFile(const std::string& fullPath, std::str
   t->height_ = h;
   t->name_ = fullPath;
   t->fromFile_ = true;
-  if (keepDecoded.load(std::memory_order_relaxed)) {
-    TakeRowsBottomUp(data, w, h, t->pixels_);
-    t->decoded_ = true;
-    std::lock_guard lock(keptMutex);
-    kept.push_back(t);
-  }
-  stbi_image_free(data);
   return t;
 }
 
@@ -90,7 +66,10 @@ const std::vector<uint8_t>& Texture::Pixels() const {
     pixels_.clear();
     return pixels_;
   }
-  TakeRowsBottomUp(data, w, h, pixels_);
+  // Files are stored top row first; keep v = 0 at the image's bottom.
+  const size_t row = static_cast<size_t>(w) * 4;
+  pixels_.resize(row * h);
+  for (int y = 0; y < h; ++y) std::memcpy(&pixels_[row * (h - 1 - y)], data + row * y, row);
   stbi_image_free(data);
   return pixels_;
 }
@@ -100,18 +79,6 @@ void Texture::DropPixels() const {
   pixels_.clear();
   pixels_.shrink_to_fit();
   decoded_ = false;
-}
-
-void Texture::KeepDecodedAtLoad(bool keep) { keepDecoded.store(keep, std::memory_order_relaxed); }
-
-void Texture::DropKeptPixels() {
-  std::vector<std::weak_ptr<const Texture>> textures;
-  {
-    std::lock_guard lock(keptMutex);
-    textures.swap(kept);
-  }
-  for (const auto& weak : textures)
-    if (const auto texture = weak.lock()) texture->DropPixels();
 }
 
 }  // namespace eng

@@ -1,9 +1,7 @@
 #pragma once
 // A texture: RGBA8 pixels from a PNG (asset kind "texture", assets/textures/*.png) or made in
-// code. A file is checked (decoded) when it is loaded; a run that draws keeps those pixels until
-// the renderer uploads them (loads run on the scene worker, so the frame that first shows a
-// scene does not decode its textures), a headless run drops them at once and never pays for
-// pixels again. Rows are kept bottom-up: v = 0 is the image's bottom.
+// code. A file is checked when it is loaded and decoded only when the renderer first needs it,
+// so headless runs never pay for pixels. Rows are kept bottom-up: v = 0 is the image's bottom.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,13 +28,6 @@ class Texture {
   const std::vector<uint8_t>& Pixels() const;
   /// Frees decoded pixels of a file texture (they are decoded again when needed).
   void DropPixels() const;
-
-  /// Whether textures loaded from now on keep the pixels their load decoded (runs that draw);
-  /// off by default. Any thread.
-  static void KeepDecodedAtLoad(bool keep);
-  /// Frees the pixels every texture loaded so far still keeps from its load (main thread, with
-  /// no load running on another thread).
-  static void DropKeptPixels();
 
   /// Repeat (true, default) or clamp at the edges.
   bool repeat = true;

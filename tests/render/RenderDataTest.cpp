@@ -319,23 +319,6 @@ TEST_F(AssetFiles, MaterialFileReadsEveryKey) {
   EXPECT_EQ(px[0], 0);
 }
 
-// A run that draws keeps what the load (on the scene worker) decoded, in the same bottom-up
-// order as a later decode, until the textures are let go after the scene's first frame.
-TEST_F(AssetFiles, ARunThatDrawsKeepsTheLoadsTexturePixelsUntilTheyAreLetGo) {
-  std::string error;
-  eng::Texture::KeepDecodedAtLoad(true);
-  auto kept = eng::Texture::FromFile((root_ / "textures/t.png").string(), error);
-  eng::Texture::KeepDecodedAtLoad(false);
-  ASSERT_NE(kept, nullptr) << error;
-  fs::remove(root_ / "textures/t.png");  // what is uploaded now can only come from the load
-  const auto& px = kept->Pixels();
-  ASSERT_EQ(px.size(), 16u);
-  EXPECT_EQ(px[2], 255) << "first pixel is the file's bottom-left (blue)";
-  EXPECT_EQ(px[0], 0);
-  eng::Texture::DropKeptPixels();
-  EXPECT_TRUE(kept->Pixels().empty()) << "the kept pixels were not let go";
-}
-
 TEST_F(AssetFiles, BadMaterialFilesAreRefusedWithTheKeyAndReason) {
   struct Case {
     const char* text;
