@@ -170,22 +170,30 @@ bool TextCache::Init(std::string& error) {
 void TextCache::Shutdown() {
   for (auto& [key, entry] : entries_) Batch2D::Release(entry.image.texture);
   entries_.clear();
-  for (auto& [key, font] : fonts_) TTF_CloseFont(static_cast<TTF_Font*>(font));
-  fonts_.clear();
+  for (OpenFace* open : {&regularFont_, &boldFont_}) {
+    if (open->font) TTF_CloseFont(static_cast<TTF_Font*>(open->font));
+    *open = {};
+  }
   if (ttfStarted_) TTF_Quit();
   ttfStarted_ = false;
   ready_ = false;
 }
 
 void* TextCache::Font(int pixelSize, bool bold) {
-  const auto key = std::make_pair(pixelSize, bold);
-  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-  const FontFace& face = bold ? bold_ : regular_;
-  TTF_Font* font = TTF_OpenFontIndex(face.file.c_str(), pixelSize, face.index);
-  if (!font) return nullptr;
-  if (bold && !face.bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-  fonts_[key] = font;
-  return font;
+  // One open face per weight, set to the size asked for: each open face holds the font file's
+  // tables (a Hangul font's are large), and the UI uses a dozen sizes.
+  OpenFace& open = bold ? boldFont_ : regularFont_;
+  if (!open.font) {
+    const FontFace& face = bold ? bold_ : regular_;
+    TTF_Font* font = TTF_OpenFontIndex(face.file.c_str(), pixelSize, face.index);
+    if (!font) return nullptr;
+    if (bold && !face.bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    open = {font, pixelSize};
+  } else if (open.size != pixelSize) {
+    if (TTF_SetFontSize(static_cast<TTF_Font*>(open.font), pixelSize) != 0) return nullptr;
+    open.size = pixelSize;
+  }
+  return open.font;
 }
 
 bool TextCache::Rasterise(const std::string& text, int pixelSize, bool bold, int wrapWidth, int hAlign,

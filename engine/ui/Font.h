@@ -66,13 +66,17 @@ class TextCache {
     uint64_t lastUsed = 0;
   };
   using Key = std::tuple<std::string, int, bool, int, int>;
-  void* Font(int pixelSize, bool bold);  // TTF_Font*
+  void* Font(int pixelSize, bool bold);  // TTF_Font*, valid until the next call
 
   bool ready_ = false;
   bool ttfStarted_ = false;
   FontFace regular_;
   FontFace bold_;
-  std::map<std::pair<int, bool>, void*> fonts_;
+  struct OpenFace {
+    void* font = nullptr;  // TTF_Font*
+    int size = 0;
+  };
+  OpenFace regularFont_, boldFont_;
   std::map<Key, Entry> entries_;
   uint64_t frame_ = 0;
 };
