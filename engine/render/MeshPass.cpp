@@ -12,6 +12,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
+#include "engine/render/FirstLevel.h"
 #include "engine/render/GpuUpload.h"
 #include "engine/render/Light.h"
 #include "engine/render/LiveList.h"
@@ -24,7 +25,19 @@
 
 namespace eng::render_detail {
 
-bool MeshPass::Init() { return programs_.Init(); }
+bool MeshPass::Init() {
+  if (!programs_.Init()) return false;
+  glGenBuffers(1, &firstLevelIbo_);
+  glGenSamplers(2, bilinear_);
+  for (int repeat = 0; repeat < 2; ++repeat) {
+    const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glSamplerParameteri(bilinear_[repeat], GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(bilinear_[repeat], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(bilinear_[repeat], GL_TEXTURE_WRAP_S, wrap);
+    glSamplerParameteri(bilinear_[repeat], GL_TEXTURE_WRAP_T, wrap);
+  }
+  return true;
+}
 
 void MeshPass::Shutdown() {
   programs_.Shutdown();
@@ -32,7 +45,9 @@ void MeshPass::Shutdown() {
   if (warmTex_) glDeleteTextures(1, &warmTex_);
   if (finVao_) glDeleteVertexArrays(1, &finVao_);
   if (finVbo_) glDeleteBuffers(1, &finVbo_);
-  warmVao_ = warmTex_ = finVao_ = finVbo_ = 0;
+  if (firstLevelIbo_) glDeleteBuffers(1, &firstLevelIbo_);
+  if (bilinear_[0]) glDeleteSamplers(2, bilinear_);
+  warmVao_ = warmTex_ = finVao_ = finVbo_ = firstLevelIbo_ = bilinear_[0] = bilinear_[1] = 0;
   transparent_.clear();
   opaque_.clear();
   fins_.clear();
@@ -63,6 +78,15 @@ void MeshPass::WarmUp() {
       if (WarmedMeshVariant(variant, transparent) && programs_.Use(variant))
         glDrawArrays(GL_TRIANGLES, 0, 3);  // no attributes: one point, nothing drawn
   }
+  // Opaque textured variants also read through plain bilinear filtering.
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  for (const uint32_t sampler : bilinear_) {
+    glBindSampler(0, sampler);
+    for (int variant = 0; variant < kMeshVariants; ++variant)
+      if ((variant & kTextured) && programs_.Use(variant)) glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  glBindSampler(0, 0);
   glBindVertexArray(0);
   programs_.Forget();
 }
@@ -101,15 +125,39 @@ const MeshProgram* MeshPass::BindMaterial(MeshRenderer& r, const Material& mat, 
   return program;
 }
 
-void MeshPass::DrawMesh(MeshRenderer& r, const Material& mat, const glm::mat4& viewProj, FrameStats& stats) {
+void MeshPass::DrawMesh(MeshRenderer& r, const Material& mat, const glm::mat4& viewProj, FrameStats& stats,
+                        bool opaque) {
   const Mesh& mesh = r.GetMesh();
   if (mesh.indices.empty()) return;
   UploadMesh(mesh);
   if (!BindMaterial(r, mat, viewProj, 0)) return;
   glBindVertexArray(mesh.gpuVao);
+  ++stats.meshes;
+  const Texture* tex = mat.texture ? mat.texture.get() : nullptr;
+  if (opaque && tex && tex->smooth && tex->Width() > 0 && tex->Height() > 0) {
+    const glm::mat4 mvp = viewProj * r.GetObject().LocalToWorld();
+    const size_t first = SplitByFirstLevel(mesh, mvp, viewport_, glm::vec4(mat.tiling, mat.offset),
+                                           glm::vec2(tex->Width(), tex->Height()), split_, splitScratch_, splitRest_);
+    if (first > 0) {
+      // The mesh's own index buffer is part of its vertex array: put it back after.
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, firstLevelIbo_);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(split_.size() * sizeof(uint32_t)), split_.data(),
+                   GL_STREAM_DRAW);
+      glBindSampler(0, bilinear_[tex->repeat ? 1 : 0]);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(first), GL_UNSIGNED_INT, nullptr);
+      glBindSampler(0, 0);
+      ++stats.drawCalls;
+      if (first < split_.size()) {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(split_.size() - first), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(first * sizeof(uint32_t)));
+        ++stats.drawCalls;
+      }
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.gpuIbo);
+      return;
+    }
+  }
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_INT, nullptr);
   ++stats.drawCalls;
-  ++stats.meshes;
 }
 
 void MeshPass::DrawOutlines(const Camera& cam, const glm::mat4& viewProj, FrameStats& stats) {
@@ -197,7 +245,8 @@ void MeshPass::DrawOpaque(const Scene& scene, const Camera& cam, const glm::mat4
   // its shading (the kerbs before the drum under them, the ball and the boxes before the road).
   std::stable_sort(opaque_.begin(), opaque_.end(),
                    [](const Item& a, const Item& b) { return a.distance2 < b.distance2; });
-  for (const Item& it : opaque_) DrawMesh(*it.renderer, *it.material, viewProj, stats);
+  viewport_ = viewport;
+  for (const Item& it : opaque_) DrawMesh(*it.renderer, *it.material, viewProj, stats, true);
 }
 
 void MeshPass::DrawTransparent(const glm::mat4& viewProj, FrameStats& stats) {

@@ -54,10 +54,18 @@ class MeshPass {
   /// The material's variant (with extraVariant's bits) bound with its uniforms; nullptr when it does not link.
   const MeshProgram* BindMaterial(MeshRenderer& renderer, const Material& material, const glm::mat4& viewProj,
                                   int extraVariant);
-  void DrawMesh(MeshRenderer& renderer, const Material& material, const glm::mat4& viewProj, FrameStats& stats);
+  /// opaque: a mipmapped texture's triangles that read only its first level are drawn with
+  /// plain bilinear filtering (see FirstLevel.h), the rest as they are.
+  void DrawMesh(MeshRenderer& renderer, const Material& material, const glm::mat4& viewProj, FrameStats& stats,
+                bool opaque = false);
 
   MeshPrograms programs_;
   uint32_t warmVao_ = 0, warmTex_ = 0, finVao_ = 0, finVbo_ = 0;
+  uint32_t firstLevelIbo_ = 0;
+  uint32_t bilinear_[2] = {0, 0};  // sampler objects: plain bilinear, clamped / repeating
+  glm::vec2 viewport_{1.0f};
+  std::vector<uint32_t> split_, splitRest_;
+  std::vector<glm::vec4> splitScratch_;
   std::vector<Item> opaque_, transparent_;
   std::vector<FinVertex> fins_;
   std::vector<FinRange> finRanges_;

@@ -1,6 +1,7 @@
 // The render module as plain data, with no GL context: meshes, materials and their files,
 // the sky, cameras and their rays, particles on the game clock, scene wiring, letterboxing.
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include <glm/gtc/epsilon.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <stb_image_write.h>
@@ -19,6 +21,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/sdl/Window.h"
 #include "engine/render/Camera.h"
+#include "engine/render/FirstLevel.h"
 #include "engine/render/GpuUpload.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -208,6 +211,71 @@ TEST(RasteriserThreads, OneToEachCoreOnlyWhenTheyMatchTheCoresAllowed) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(eng::render_detail::PlanRasteriserCores(c.threads, c.cores), c.plan) << c.what;
+}
+
+// A floor receding from the eye, a texel a unit: near the eye texels are magnified, far off a
+// pixel step crosses many. Triangles kept to the first level must read it everywhere.
+TEST(FirstLevel, OnlyTrianglesThatReadTheFirstLevelEverywhereAreKeptToIt) {
+  const glm::vec2 viewport(200.0f, 200.0f);
+  const glm::mat4 proj = glm::perspective(glm::radians(60.0f), 1.0f, 0.1f, 500.0f);
+  const glm::mat4 view = glm::lookAt(glm::vec3(0, 40, 0), glm::vec3(0, 0, -100), glm::vec3(0, 1, 0));
+  const glm::mat4 mvp = proj * view;
+  eng::Mesh floor;
+  const int n = 24;  // n x n quads of 10 x 10 units over x -120..120, z 0..-240
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) {
+      eng::MeshVertex v;
+      v.position = {-120.0f + 10.0f * i, 0.0f, -10.0f * j};
+      v.uv = {i / static_cast<float>(n), j / static_cast<float>(n)};
+      floor.vertices.push_back(v);
+    }
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const uint32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+      floor.indices.insert(floor.indices.end(), {a, b, d, a, d, c});
+    }
+  const glm::vec2 texels(240.0f, 240.0f);  // with uv 0..1 over 240 units: a texel a unit
+  std::vector<uint32_t> out, rest;
+  std::vector<glm::vec4> scratch;
+  const size_t first = eng::render_detail::SplitByFirstLevel(floor, mvp, viewport, {1, 1, 0, 0}, texels, out, scratch, rest);
+  ASSERT_EQ(out.size(), floor.indices.size());
+  EXPECT_GT(first, 0u);
+  EXPECT_LT(first, out.size());
+
+  // The texel a pixel shows, by casting its ray onto the floor; the level of detail as the
+  // rasteriser takes it, from one-pixel steps.
+  const glm::mat4 inv = glm::inverse(mvp);
+  const auto texelAt = [&](glm::vec2 px) {
+    const glm::vec2 ndc = px / viewport * 2.0f - 1.0f;
+    glm::vec4 a = inv * glm::vec4(ndc, -1, 1), b = inv * glm::vec4(ndc, 1, 1);
+    const glm::vec3 p0 = glm::vec3(a) / a.w, p1 = glm::vec3(b) / b.w;
+    const glm::vec3 hit = p0 + (p1 - p0) * (p0.y / (p0.y - p1.y));
+    return glm::vec2(hit.x + 120.0f, -hit.z);
+  };
+  const auto toScreen = [&](glm::vec3 p) {
+    const glm::vec4 c = mvp * glm::vec4(p, 1);
+    return (glm::vec2(c) / c.w * 0.5f + 0.5f) * viewport;
+  };
+  for (size_t t = 0; t < first; t += 3) {
+    const glm::vec2 s0 = toScreen(floor.vertices[out[t]].position), s1 = toScreen(floor.vertices[out[t + 1]].position),
+                    s2 = toScreen(floor.vertices[out[t + 2]].position);
+    for (const glm::vec3 w : {glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0, 0, 1), glm::vec3(1.0f / 3.0f)}) {
+      const glm::vec2 p = s0 * w.x + s1 * w.y + s2 * w.z;
+      const glm::vec2 t0 = texelAt(p);
+      const float rho = std::max(glm::length(texelAt(p + glm::vec2(1, 0)) - t0), glm::length(texelAt(p + glm::vec2(0, 1)) - t0));
+      EXPECT_LT(std::log2(rho), 0.5f) << "triangle " << t / 3 << " at " << p.x << "," << p.y;
+    }
+  }
+  // Each part keeps the mesh's order; together they are its triangles.
+  std::vector<uint32_t> sorted = out, all = floor.indices;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(sorted, all);
+
+  // A corner behind the eye: never kept to the first level.
+  const glm::mat4 behind = proj * glm::lookAt(glm::vec3(0, 1, -120), glm::vec3(0, 0, -200), glm::vec3(0, 1, 0));
+  EXPECT_LT(eng::render_detail::SplitByFirstLevel(floor, behind, viewport, {1, 1, 0, 0}, texels, out, scratch, rest),
+            out.size());
 }
 
 TEST(Mipmaps, HalvingAveragesEveryTexelAndStopsAtOne) {
