@@ -78,14 +78,14 @@ void MeshPass::WarmUp() {
       if (WarmedMeshVariant(variant, transparent) && programs_.Use(variant))
         glDrawArrays(GL_TRIANGLES, 0, 3);  // no attributes: one point, nothing drawn
   }
-  // Opaque textured variants also read through plain bilinear filtering.
+  // Opaque textured surfaces also read through plain bilinear filtering (see FirstLevel.h);
+  // every texture of the game repeats (a clamped one compiles its state on first use).
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  for (const uint32_t sampler : bilinear_) {
-    glBindSampler(0, sampler);
-    for (int variant = 0; variant < kMeshVariants; ++variant)
-      if ((variant & kTextured) && programs_.Use(variant)) glDrawArrays(GL_TRIANGLES, 0, 3);
-  }
+  glBindSampler(0, bilinear_[1]);
+  for (int variant = 0; variant < kMeshVariants; ++variant)
+    if ((variant & kTextured) && WarmedMeshVariant(variant, false) && programs_.Use(variant))
+      glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindSampler(0, 0);
   glBindVertexArray(0);
   programs_.Forget();
