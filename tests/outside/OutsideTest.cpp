@@ -13,7 +13,10 @@
 #include "engine/input/Input.h"
 #include "engine/outside/Local.h"
 #include "engine/outside/Outside.h"
+#include "engine/outside/ServiceStore.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/time/Time.h"
+#include "tests/prefs/SyncCounter.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
@@ -138,6 +141,29 @@ TEST_F(OutsideTest, AchievementReportsAreKeptAndReachedOnesSurviveARelaunch) {
   EXPECT_TRUE(LocalGames()->Reached(kLevel1));
   EXPECT_NEAR(LocalGames()->Progress(kLevel1).percent, 100.0, 1e-9);
   EXPECT_NEAR(LocalGames()->Progress(kLevel3).percent, 40.0, 1e-9);
+}
+
+// The fresh tables and the local user's id are written without waiting on the disk; the
+// scores and achievements after them must still be synced.
+TEST(ServiceStore, ScoresAndProgressAreSyncedAfterTheUnsyncedSetUp) {
+  testsupport::SyncCounter syncs;
+  const fs::path dir = fs::temp_directory_path() / ("spindrel-service-sync-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  {
+    auto prefs = Prefs::Open(dir / "prefs.sqlite");  // sets WAL on the file, as in the game
+    ASSERT_TRUE(prefs);
+    auto store = ServiceStore::Open(dir / "prefs.sqlite");
+    ASSERT_TRUE(store);
+    int before = syncs.WalSyncs();
+    ASSERT_TRUE(store->AddScore(kBoard, 12, "2026-12-24"));
+    EXPECT_GT(syncs.WalSyncs(), before) << "a score right after the tables are made";
+    ASSERT_TRUE(store->SetProfile("userId", "local-1"));
+    before = syncs.WalSyncs();
+    ASSERT_TRUE(store->SetProgress(kLevel1, 100.0, "2026-12-24"));
+    EXPECT_GT(syncs.WalSyncs(), before) << "an achievement right after the user's id is kept";
+  }
+  fs::remove_all(dir);
 }
 
 TEST_F(OutsideTest, ScenarioRootReadsReportsAndTakesSettings) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/prefs/SyncCounter.h"
 #include "tests/prefs/TestSupport.h"
 
 namespace {
@@ -77,6 +78,22 @@ TEST(Prefs, IntegersAndTextsKeepTheirKindAndPendingWritesAreReadable) {
   EXPECT_FALSE(prefs->HasKey("max"));
   EXPECT_EQ(prefs->GetInt("max"), std::nullopt);
   EXPECT_EQ(prefs->Keys(), (std::vector<std::string>{"empty", "min", "neg", "text"}));
+}
+
+// A fresh store is set up without waiting on the disk, but every commit of the player's values
+// after that must be synced, on a fresh file and on one opened again.
+TEST(Prefs, CommitsAreSyncedToTheDisk) {
+  testsupport::SyncCounter syncs;
+  TempDir dir;
+  int coins = 5;
+  for (const char* launch : {"fresh", "again"}) {
+    auto prefs = Prefs::Open(dir / "prefs.sqlite");
+    ASSERT_TRUE(prefs && prefs->Writable()) << launch;
+    const int before = syncs.WalSyncs();
+    prefs->SetInt("coin", ++coins);
+    ASSERT_TRUE(prefs->Flush());
+    EXPECT_GT(syncs.WalSyncs(), before) << launch << ": a commit that never reaches the disk is lost to a power cut";
+  }
 }
 
 TEST(Prefs, WritesReachTheFileAfterCommitAndSurviveReopen) {
