@@ -1,12 +1,15 @@
 #include "engine/prefs/Prefs.h"
 
 #include <sqlite3.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "engine/prefs/FolderLock.h"
@@ -15,6 +18,22 @@
 
 #include "tests/prefs/SyncCounter.h"
 #include "tests/prefs/TestSupport.h"
+
+
+// Every fsync of this test program (ours and SQLite's) passes here: the files it reached.
+namespace {
+std::mutex fsyncMutex;
+std::set<std::string> fsyncedFiles;
+}  // namespace
+extern "C" int fsync(int fd) {
+  char target[4096];
+  const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+  if (n > 0) {
+    std::lock_guard lock(fsyncMutex);
+    fsyncedFiles.insert(std::string(target, static_cast<size_t>(n)));
+  }
+  return static_cast<int>(syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -94,6 +113,19 @@ TEST(Prefs, CommitsAreSyncedToTheDisk) {
     ASSERT_TRUE(prefs->Flush());
     EXPECT_GT(syncs.WalSyncs(), before) << launch << ": a commit that never reaches the disk is lost to a power cut";
   }
+}
+
+// The set-up of a fresh file is written without syncing; the file itself (not only its WAL)
+// must be on the disk once the first commit is, or a power cut leaves a WAL without its database.
+TEST(Prefs, AFreshFileIsSyncedBeforeItsFirstCommitIsDone) {
+  TempDir dir;
+  auto prefs = Prefs::Open(dir / "prefs.sqlite");
+  ASSERT_TRUE(prefs && prefs->Writable());
+  prefs->SetInt("coin", 1);
+  ASSERT_TRUE(prefs->Flush());
+  const std::string file = std::filesystem::canonical(dir / "prefs.sqlite").string();
+  std::lock_guard lock(fsyncMutex);
+  EXPECT_TRUE(fsyncedFiles.count(file)) << file << " was never synced";
 }
 
 TEST(Prefs, WritesReachTheFileAfterCommitAndSurviveReopen) {
