@@ -287,24 +287,30 @@ TEST(MixerLibrary, AMissingMixerMeansSilencePlayedOnTimeAndOneLine) {
   setenv("SDL_DISKAUDIODELAY", "0", 1);
   eng::RegisterAudioComponents();
   eng::Assets::SetRoot(std::string(SPINDREL_TEST_ASSETS) + ":" + dir.string());
-  eng::audio_detail::UseMixerLibrary("libSDL2_mixer-absent.so.0");
-  eng::log::Init(dir / "game.log");
-  eng::Audio::Init(false);
-  eng::log::Shutdown();
-  std::ifstream logged(dir / "game.log");
-  const std::string said((std::istreambuf_iterator<char>(logged)), std::istreambuf_iterator<char>());
-  EXPECT_FALSE(eng::Audio::IsOpen());
-  EXPECT_NE(said.find("cannot load the sound mixer libSDL2_mixer-absent.so.0"), std::string::npos) << said;
-  EXPECT_NE(said.find("running silent"), std::string::npos) << said;
-  {
-    AudioSource src;
-    src.SetClipPath("audio/sfx_0_coin.wav");
-    ASSERT_TRUE(src.Clip());
-    src.Play();
-    EXPECT_TRUE(src.IsPlaying()) << "a silent source still plays on the audio clock";
-    src.Stop();
+  // A library that is not there, and one that loads but is no mixer (SDL itself, always present).
+  for (auto [library, why] : {std::pair{"libSDL2_mixer-absent.so.0", "cannot load the sound mixer libSDL2_mixer-absent.so.0"},
+                              std::pair{"libSDL2-2.0.so.0", "the sound mixer libSDL2-2.0.so.0 has no Mix_"}}) {
+    SCOPED_TRACE(library);
+    eng::audio_detail::UseMixerLibrary(library);
+    fs::remove(dir / "game.log");
+    eng::log::Init(dir / "game.log");
+    eng::Audio::Init(false);
+    eng::log::Shutdown();
+    std::ifstream logged(dir / "game.log");
+    const std::string said((std::istreambuf_iterator<char>(logged)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(eng::Audio::IsOpen());
+    EXPECT_NE(said.find(why), std::string::npos) << said;
+    EXPECT_NE(said.find("running silent"), std::string::npos) << said;
+    {
+      AudioSource src;
+      src.SetClipPath("audio/sfx_0_coin.wav");
+      ASSERT_TRUE(src.Clip());
+      src.Play();
+      EXPECT_TRUE(src.IsPlaying()) << "a silent source still plays on the audio clock";
+      src.Stop();
+    }
+    eng::Audio::Shutdown();
   }
-  eng::Audio::Shutdown();
 
   eng::audio_detail::UseMixerLibrary("libSDL2_mixer-2.0.so.0");
   eng::Audio::Init(false);
