@@ -399,4 +399,24 @@ TEST(TextRaster, LinesBreakAtGapsAndNewlinesButNeverInsideAWord) {
   cache.Shutdown();
 }
 
+// One open face per weight serves every size: a size asked for again after others draws as it
+// did the first time.
+TEST(TextRaster, ASizeDrawsTheSameAfterOtherSizesInEitherWeight) {
+  eng::ui::TextCache cache;
+  std::string error;
+  ASSERT_TRUE(cache.Init(error)) << error;
+  for (bool bold : {false, true}) {
+    SCOPED_TRACE(bold ? "bold" : "regular");
+    eng::ui::TextPixels first, big, again;
+    ASSERT_TRUE(cache.Rasterise("PLAY 1234", 30, bold, 0, 0, first));
+    ASSERT_TRUE(cache.Rasterise("PLAY 1234", 60, bold, 0, 0, big));
+    ASSERT_TRUE(cache.Rasterise("PLAY 1234", 30, bold, 0, 0, again));
+    EXPECT_GT(big.height, first.height * 3 / 2);
+    EXPECT_EQ(again.width, first.width);
+    EXPECT_EQ(again.height, first.height);
+    EXPECT_TRUE(again.rgba == first.rgba);
+  }
+  cache.Shutdown();
+}
+
 }  // namespace
