@@ -95,6 +95,15 @@ printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' > "$work/fonts.conf"
 plain 2 "no installed font covers Hangul" FONTCONFIG_FILE="$work/fonts.conf" -- --offscreen --frames 3
 # No usable GL driver: the cause in one line, none of Mesa's own.
 plain 2 "cannot open a 720x1280 off-screen surface" LIBGL_DRIVERS_PATH="$work/no-drivers" -- --offscreen --frames 3
+# A drawing run that ends before its first frame still checks the play scene: there its compile
+# waits for the first frame, and starts at the end when none was drawn.
+mkdir -p "$work/broken/scenes"
+python3 - "$src/scenes/Play.json" "$work/broken/scenes/Play.json" <<'PY'
+import sys
+t = open(sys.argv[1], encoding="utf-8").read()
+open(sys.argv[2], "w", encoding="utf-8").write(t.replace('"operation": "GameStart"', '"operation": "NoSuchOp"', 1))
+PY
+plain 2 'no component with the operation "NoSuchOp"' SPINDREL_ASSETS="$work/broken:$gen:$src" -- --offscreen --frames 0
 # A window on a machine with no sound card (a device that cannot open): nothing from ALSA.
 if command -v xvfb-run > /dev/null; then
   wrap=(xvfb-run -a -s "-screen 0 1280x1024x24")
