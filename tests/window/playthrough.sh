@@ -9,6 +9,7 @@
 set -uo pipefail
 
 # Inside the X server (the script runs itself there, below): the play-through.
+. "$(dirname "$0")/find_window.sh"
 play() {
   exe="$1"; out="$2"; data="$3"
   "$exe" --data-dir "$data" > "$data/out.txt" 2>&1 &
@@ -16,12 +17,7 @@ play() {
   trap 'kill $pid 2>/dev/null || true' EXIT
   fail() { echo "FAIL: $*"; tail -n 20 "$data/spindrel.log" || true; exit 1; }
 
-  wid=""
-  for i in $(seq 1 150); do
-    wid=$(xdotool search --onlyvisible --name Spindrel 2>/dev/null | head -n 1)
-    [ -n "$wid" ] && break
-    sleep 0.1
-  done
+  wid=$(find_window 150)
   [ -n "$wid" ] || fail "no window named Spindrel"
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   echo "window $WIDTH x $HEIGHT"

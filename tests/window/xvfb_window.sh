@@ -20,14 +20,10 @@ share='play_share() {
 eval "$share"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$share"'
+  . "$4"
   "$1" --data-dir "$2" > "$2/out.txt" 2>&1 &
   pid=$!
-  wid=""
-  for i in $(seq 1 100); do
-    wid=$(xdotool search --onlyvisible --name Spindrel 2>/dev/null | head -n 1)
-    [ -n "$wid" ] && break
-    sleep 0.1
-  done
+  wid=$(find_window 100)
   # The logo lasts two seconds; photograph the window until the menu shows (at most 20 s),
   # then once more a moment later, when its entrance has settled.
   for i in $(seq 1 80); do
@@ -39,7 +35,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$share"'
   import -window "${wid:-root}" "$3"
   kill $pid
   wait $pid || true
-' _ "$exe" "$data" "$shot"
+' _ "$exe" "$data" "$shot" "$(cd "$(dirname "$0")" && pwd)/find_window.sh"
 
 grep -q "window: " "$data/spindrel.log" || { echo "no window was opened"; cat "$data/spindrel.log"; exit 1; }
 orange=$(play_share "$shot")
