@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/gtc/epsilon.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -730,6 +731,55 @@ TEST(FramePacing, LateFramesStartAtOnceAndOthersKeepTheGrid) {
       {"after a long stall the grid restarts", t0, t0 + ms(500), t0 + ms(500)},
   };
   for (const Case& c : cases) EXPECT_EQ(eng::NextFrameTick(c.last, c.now, period), c.expect) << c.what;
+}
+
+// Frames as the loop sees them (start to start, before any sleep of its own), judged at 60 fps:
+// the state after the last frame and the frame (from 1) that last changed it, 0 for none.
+TEST(FramePacing, TheSwapPacesTheLoopOnlyWhileFramesComeAPeriodApart) {
+  using State = eng::SwapPacing::State;
+  using us = std::chrono::microseconds;
+  struct Run {
+    int micros, frames;
+  };
+  struct Case {
+    const char* what;
+    bool swapIntervalTaken;
+    std::vector<Run> frames;
+    State expect;
+    int changedAt;
+  };
+  const Case cases[] = {
+      {"no swap interval: the loop always sleeps", false, {{16667, 20}, {5000, 20}}, State::Off, 0},
+      {"a swap that returns at once is found on the fourth quick frame", true, {{9000, 10}}, State::DoesNotWait, 4},
+      {"slow first frames, then quick ones, still found", true, {{120000, 3}, {10000, 8}}, State::DoesNotWait, 7},
+      {"a window of frames a period apart trusts the swap", true, {{16667, 16}}, State::Waits, 16},
+      {"frames longer than the period trust it too (nothing to sleep)", true, {{33000, 20}}, State::Waits, 16},
+      {"jitter of a period that waits is not quick", true, {{15200, 1}, {18100, 1}, {15500, 1}, {17800, 1}, {16667, 30}},
+       State::Waits, 16},
+      {"after a long frame a waiting swap lets a few through", true,
+       {{16667, 20}, {100000, 1}, {4000, 3}, {16667, 20}}, State::Waits, 16},
+      {"trusted, then quick frames: back to the sleep", true, {{16667, 20}, {11000, 4}}, State::DoesNotWait, 24},
+      {"four quick frames spread over a window are enough", true,
+       {{16667, 16}, {9000, 1}, {16667, 3}, {9000, 1}, {16667, 3}, {9000, 1}, {16667, 3}, {9000, 1}, {16667, 5}},
+       State::DoesNotWait, 29},
+      {"quick frames further apart than a window are not", true,
+       {{16667, 16}, {9000, 1}, {16667, 15}, {9000, 1}, {16667, 15}, {9000, 1}, {16667, 15}, {9000, 1}, {16667, 15}},
+       State::Waits, 16},
+      {"no going back once the swap is found not to wait", true, {{9000, 4}, {16667, 40}}, State::DoesNotWait, 4},
+  };
+  const auto period = std::chrono::duration_cast<eng::SwapPacing::Duration>(us(16667));
+  for (const Case& c : cases) {
+    eng::SwapPacing pacing(c.swapIntervalTaken);
+    int frame = 0, changedAt = 0;
+    for (const Run& r : c.frames)
+      for (int i = 0; i < r.frames; ++i) {
+        ++frame;
+        if (pacing.Observe(us(r.micros), period)) changedAt = frame;
+      }
+    EXPECT_EQ(pacing.state(), c.expect) << c.what;
+    EXPECT_EQ(pacing.Sleeps(), c.expect == State::Off || c.expect == State::DoesNotWait) << c.what;
+    EXPECT_EQ(changedAt, c.changedAt) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/platform/sdl/Window.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -46,6 +47,18 @@ std::chrono::steady_clock::time_point NextFrameTick(std::chrono::steady_clock::t
   return std::max(last + period, now);
 }
 
+bool SwapPacing::Observe(Duration sinceLastFrame, Duration period) {
+  if (state_ == State::Off || state_ == State::DoesNotWait) return false;
+  constexpr unsigned kMask = (1u << kWindow) - 1;
+  const bool fast = sinceLastFrame * 10 < period * 9;
+  fast_ = ((fast_ << 1) | (fast ? 1u : 0u)) & kMask;
+  seen_ = std::min(seen_ + 1, kWindow);
+  const State before = state_;
+  if (std::popcount(fast_) >= kFastToDistrust) state_ = State::DoesNotWait;
+  else if (state_ == State::Unproven && seen_ == kWindow) state_ = State::Waits;
+  return state_ != before;
+}
+
 struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -60,7 +73,9 @@ struct Window::Impl {
   // The primary pointer: whichever of mouse or finger went down first owns it until it is up.
   enum class Owner { None, Mouse, Finger } owner = Owner::None;
   SDL_FingerID finger = 0;
+  SwapPacing pacing{false};
   std::chrono::steady_clock::time_point nextTick{};
+  std::chrono::steady_clock::time_point frameStart{};
   sdl::Controls controls;
   // The size the window has when it is not full screen, in window points (remembered between launches).
   glm::ivec2 windowed{0};
@@ -143,7 +158,18 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   // reports the failure that the one line below names; a player who wants them can set the
   // variable.
   setenv("EGL_LOG_LEVEL", "fatal", 0);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  // Opening X's input method reads the locale's whole compose table (thousands of lines, 15-20
+  // ms of a launch); the game takes no typed text, so it gets an empty one. Only while SDL starts:
+  // what the game launches later (a browser for a link) gets the player's own.
+  const bool composeGiven = std::getenv("XCOMPOSEFILE") != nullptr;
+#ifndef __EMSCRIPTEN__
+  if (!composeGiven) setenv("XCOMPOSEFILE", "/dev/null", 1);
+#endif
+  const int videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+#ifndef __EMSCRIPTEN__
+  if (!composeGiven) unsetenv("XCOMPOSEFILE");
+#endif
+  if (videoStarted != 0) {
     if (!options.offscreen && (hasDisplay || hasWayland))
       reason = std::string("no display: the display ") + (hasDisplay ? display : wayland) +
                " cannot be reached (use --headless or --offscreen; SDL: " + SDL_GetError() + ")";
@@ -224,6 +250,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   s.vsync = !options.offscreen && options.vsync && SDL_GL_SetSwapInterval(1) == 0;
   if (!s.vsync) SDL_GL_SetSwapInterval(0);
 #endif
+  s.pacing = SwapPacing(s.vsync);
 
   const glm::ivec2 drawable = self->DrawableSize();
   Screen::SetSize(drawable.x, drawable.y);
@@ -322,16 +349,37 @@ void Window::SwapBuffers() { SDL_GL_SwapWindow(impl_->window); }
 void Window::Pace(int fps) {
   Impl& s = *impl_;
   using Clock = std::chrono::steady_clock;
-  if (fps <= 0 || s.vsync) {
-    s.nextTick = {};
+  const Clock::time_point now = Clock::now();
+  if (fps <= 0) {
+    s.nextTick = s.frameStart = {};
     return;
   }
   const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-  s.nextTick = NextFrameTick(s.nextTick, Clock::now(), period);
-  std::this_thread::sleep_until(s.nextTick);
+  if (s.frameStart != Clock::time_point{} && s.pacing.Observe(now - s.frameStart, period)) {
+    if (s.pacing.state() == SwapPacing::State::Waits)
+      log::Info("window: swaps wait for the display; vsync paces the frames");
+    else
+      log::Info("window: swaps do not wait for the display although vsync was taken; the game paces its frames");
+  }
+  if (s.pacing.Sleeps())
+    s.nextTick = NextFrameTick(s.nextTick, now, period);
+  else  // the swap paces; this only holds back a swap that returned far too early
+    s.nextTick = s.frameStart == Clock::time_point{} ? now : std::max(now, s.frameStart + SwapPacing::MinimumGap(period));
+  if (s.nextTick > now) {
+    std::this_thread::sleep_until(s.nextTick);
+    s.frameStart = Clock::now();
+  } else {
+    s.frameStart = now;
+  }
 }
 
-bool Window::VsyncActive() const { return impl_->vsync; }
+bool Window::VsyncActive() const {
+#ifdef __EMSCRIPTEN__
+  return impl_->vsync;
+#else
+  return impl_->pacing.state() == SwapPacing::State::Waits;
+#endif
+}
 
 glm::ivec2 Window::DrawableSize() const {
   int w = 0, h = 0;

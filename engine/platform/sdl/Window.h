@@ -58,6 +58,42 @@ std::chrono::steady_clock::time_point NextFrameTick(std::chrono::steady_clock::t
                                                     std::chrono::steady_clock::time_point now,
                                                     std::chrono::steady_clock::duration period);
 
+/// Whether the swap may pace the loop. A driver can accept a swap interval of 1 and still return
+/// from every swap at once (Mesa's software GL on X11 through EGL does), and a loop left to such a
+/// swap runs as fast as it draws. So the frames are watched: while swaps are trusted the loop only
+/// keeps frames at least half a period apart (a swap that waits never lets them come closer), and
+/// once a few frames come in under the period it sleeps to its own grid for good.
+class SwapPacing {
+ public:
+  enum class State {
+    Off,          ///< no swap interval: the loop always sleeps to its grid
+    Unproven,     ///< the driver took the interval; too few frames seen to tell
+    Waits,        ///< a window of frames all came a period apart: the swap paces the loop
+    DoesNotWait,  ///< frames came in under the period: the loop sleeps to its grid, for good
+  };
+  using Duration = std::chrono::steady_clock::duration;
+  explicit SwapPacing(bool swapIntervalTaken) : state_(swapIntervalTaken ? State::Unproven : State::Off) {}
+  /// One frame: the time from the previous frame's start to this one's, before any sleep of ours.
+  /// True when the state changed.
+  bool Observe(Duration sinceLastFrame, Duration period);
+  State state() const { return state_; }
+  /// The loop sleeps to its own grid of ticks; otherwise it only keeps to MinimumGap.
+  bool Sleeps() const { return state_ == State::Off || state_ == State::DoesNotWait; }
+  /// While the swap is trusted, the least time from one frame's start to the next's.
+  static Duration MinimumGap(Duration period) { return period / 2; }
+
+  /// Judged over this many frames, the latest ones.
+  static constexpr int kWindow = 16;
+  /// This many frames of the window under 0.9 of the period show that the swap does not wait
+  /// (a swap that waits lets one or two through after a long frame, while its queue refills).
+  static constexpr int kFastToDistrust = 4;
+
+ private:
+  State state_;
+  unsigned fast_ = 0;  // one bit a frame, the newest lowest
+  int seen_ = 0;
+};
+
 class Window {
  public:
   /// Opens the window and makes its GL ES 3.0 context current; sets Screen's size to the
@@ -84,7 +120,7 @@ class Window {
   void SwapBuffers();
   /// Sleeps until the next 1/fps tick when vsync is not pacing the loop; fps <= 0 runs free.
   void Pace(int fps);
-  /// True when swaps wait for the vertical blank.
+  /// True when swaps are seen to wait for the vertical blank (and so pace the loop).
   bool VsyncActive() const;
 
   // --- Size and mode ---
