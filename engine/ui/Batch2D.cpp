@@ -72,7 +72,8 @@ void Batch2D::Begin(int targetWidth, int targetHeight, glm::vec2 screenSize) {
 }
 
 void Batch2D::Triangles(unsigned texture, const Vertex* vertices, size_t count, bool texelExact) {
-  texelExact = texelExact && pixelsMatch_;
+  // The white texture (plain colours) reads the same unfiltered, and that costs less.
+  texelExact = (texelExact && pixelsMatch_) || texture == white_;
   if (texture != texture_ || texelExact != texelExact_) {
     Flush();
     texture_ = texture;
@@ -187,8 +188,11 @@ unsigned Batch2D::SpriteTexture(const std::shared_ptr<Sprite>& sprite) {
   if (it != sprites_.end()) Release(it->second.texture);  // a new sprite at a freed address
   const auto& px = sprite->Pixels();
   if (px.empty()) return white_;  // the file went bad since it was loaded (logged)
-  SpriteTex entry{sprite, Upload(sprite->Width(), sprite->Height(), px.data(), sprite->Width() * 4)};
+  SpriteTex entry;
+  entry.sprite = sprite;
+  entry.texture = Upload(sprite->Width(), sprite->Height(), px.data(), sprite->Width() * 4);
   entry.opaque = OpaqueInteriorOf(sprite->Width(), sprite->Height(), px.data(), entry.uvMin, entry.uvMax);
+  entry.parts = SpritePartsOf(sprite->Width(), sprite->Height(), px.data());
   sprites_[sprite.get()] = entry;
   sprite->DropPixels();  // the GPU has it; a file sprite is decoded again if it is needed again
   return entry.texture;
@@ -205,6 +209,107 @@ bool Batch2D::OpaqueInterior(const Sprite* sprite, glm::vec2& uvMin, glm::vec2& 
   uvMin = it->second.uvMin;
   uvMax = it->second.uvMax;
   return true;
+}
+
+const SpriteParts* Batch2D::Parts(const Sprite* sprite) const {
+  const auto it = sprites_.find(sprite);
+  return it == sprites_.end() ? nullptr : &it->second.parts;
+}
+
+SpriteParts SpritePartsOf(int w, int h, const uint8_t* rgba) {
+  SpriteParts parts;
+  parts.width = w;
+  parts.height = h;
+  if (w < 3 || h < 3) return parts;
+  // Premultiplied as uploaded: that is what a read returns.
+  const auto texel = [&](int x, int y) {
+    const uint8_t* p = rgba + (static_cast<size_t>(y) * w + x) * 4;
+    const unsigned a = p[3];
+    return glm::u8vec4((p[0] * a + 127) / 255, (p[1] * a + 127) / 255, (p[2] * a + 127) / 255, a);
+  };
+  const glm::u8vec4 clear(0);
+  const int cx = w / 2;
+  glm::u8vec4 solid = texel(cx, h / 2);
+  // Only channels of 0 or 255 give the same bits as a plain colour (tint times 0 or 1 exactly).
+  bool hasSolid = true;
+  for (int i = 0; i < 4; ++i) hasSolid = hasSolid && (solid[i] == 0 || solid[i] == 255);
+  parts.solid = hasSolid ? solid : clear;
+
+  // Each row: its inked texels lie in [inkL, inkR); its run of the solid colour through the
+  // middle column is [runL, runR) (empty when the middle texel is not of that colour).
+  std::vector<int> inkL(h, w), inkR(h, 0), runL(h, cx), runR(h, cx);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x)
+      if (texel(x, y) != clear) {
+        inkL[y] = std::min(inkL[y], x);
+        inkR[y] = x + 1;
+      }
+    if (!hasSolid || texel(cx, y) != solid) continue;
+    int l = cx, r = cx + 1;
+    while (l > 0 && texel(l - 1, y) == solid) --l;
+    while (r < w && texel(r, y) == solid) ++r;
+    runL[y] = l;
+    runR[y] = r;
+  }
+
+  // A bilinear read at v (in texels) takes the rows at floor(v - 0.5) and the one after, so a
+  // band [y0, y1) reads rows y0 - 1 .. y1 - 1; one more row below and half a texel each side
+  // keep float rounding inside. Bands are chosen to save the most texels read, each part drawn
+  // costing a little (a triangle pair, and the blocks it shares with its neighbours).
+  const double partCost = std::max(w, h);
+  struct Choice {
+    double score = -1e300;
+    int from = 0;
+    SpriteBand band;
+  };
+  std::vector<Choice> best(h + 1);
+  best[0].score = 0.0;
+  for (int y0 = 0; y0 < h; ++y0) {
+    int minInkL = w, maxInkR = 0, maxRunL = 0, minRunR = w;
+    for (int r = std::max(0, y0 - 1); r < y0; ++r) {
+      minInkL = std::min(minInkL, inkL[r]);
+      maxInkR = std::max(maxInkR, inkR[r]);
+      maxRunL = std::max(maxRunL, runL[r]);
+      minRunR = std::min(minRunR, runR[r]);
+    }
+    for (int y1 = y0 + 1; y1 <= h; ++y1) {
+      const int r = std::min(h - 1, y1);
+      minInkL = std::min(minInkL, inkL[r]);
+      maxInkR = std::max(maxInkR, inkR[r]);
+      maxRunL = std::max(maxRunL, runL[r]);
+      minRunR = std::min(minRunR, runR[r]);
+      SpriteBand b{y0, y1, 0, w, 0, 0};
+      int saved = 0, drawn = 0;
+      if (maxInkR == 0) {  // nothing inked: the whole band is clear
+        b.clearLeft = w;
+        saved = w;
+      } else {
+        b.clearLeft = std::max(0, minInkL - 1);
+        b.clearRight = std::min(w, maxInkR + 1);
+        saved = b.clearLeft + (w - b.clearRight);
+        // A clear middle may run on into the clear sides: only what lies between them counts.
+        b.solid0 = std::max(maxRunL + 1, b.clearLeft);
+        b.solid1 = std::min(minRunR - 1, b.clearRight);
+        if (b.solid1 - b.solid0 >= 2) {
+          saved += b.solid1 - b.solid0;
+          drawn = 2 + (solid != clear);
+        } else {
+          b.solid0 = b.solid1 = 0;
+          drawn = 1;
+        }
+      }
+      const double score = best[y0].score + static_cast<double>(saved) * (y1 - y0) - partCost * drawn;
+      if (score > best[y1].score) best[y1] = {score, y0, b};
+    }
+  }
+  for (int y = h; y > 0; y = best[y].from) parts.bands.push_back(best[y].band);
+  std::reverse(parts.bands.begin(), parts.bands.end());
+  // Nothing saved: drawing it whole is as good.
+  const bool saves = std::any_of(parts.bands.begin(), parts.bands.end(), [&](const SpriteBand& b) {
+    return b.clearLeft > 0 || b.clearRight < w || b.solid1 > b.solid0;
+  });
+  if (!saves) parts.bands.clear();
+  return parts;
 }
 
 bool OpaqueInteriorOf(int w, int h, const uint8_t* rgba, glm::vec2& uvMin, glm::vec2& uvMax) {

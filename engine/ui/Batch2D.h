@@ -26,6 +26,28 @@ struct Vertex {
 /// those texels; as texture coordinates (v = 0 at the top row). false when there is none.
 bool OpaqueInteriorOf(int width, int height, const uint8_t* rgba, glm::vec2& uvMin, glm::vec2& uvMax);
 
+/// A band of a sprite's rows [y0, y1) (texels, top first) cut across into parts by where a
+/// bilinear read lands: [0, clearLeft) and [clearRight, width) read only clear texels (drawn
+/// for nothing), [solid0, solid1) only texels of the sprite's solid colour (drawn as that plain
+/// colour, which costs less), the rest is drawn textured. solid1 <= solid0: no solid part.
+struct SpriteBand {
+  int y0 = 0, y1 = 0;
+  int clearLeft = 0, clearRight = 0;
+  int solid0 = 0, solid1 = 0;
+};
+
+/// A sprite's rows cut into bands, top to bottom, covering them all; bands empty when drawing it
+/// whole is as good. solid is premultiplied, each channel 0 or 255, so that drawing it as a plain
+/// colour (the tint times it) gives the very bits the textured draw gives; (0,0,0,0) is clear.
+struct SpriteParts {
+  int width = 0, height = 0;
+  glm::u8vec4 solid{0};
+  std::vector<SpriteBand> bands;
+};
+
+/// The parts of straight-alpha RGBA rows (top first).
+SpriteParts SpritePartsOf(int width, int height, const uint8_t* rgba);
+
 class Batch2D {
  public:
   /// Compiles the shader and makes the buffers; needs a current GLES 3.0 context.
@@ -59,6 +81,8 @@ class Batch2D {
   /// under it. No sprite is the white texture, opaque all over; a sprite is known once
   /// SpriteTexture has uploaded it. false when it has no such part.
   bool OpaqueInterior(const Sprite* sprite, glm::vec2& uvMin, glm::vec2& uvMax) const;
+  /// How a sprite uploaded by SpriteTexture reads in parts; nullptr when it is not known.
+  const SpriteParts* Parts(const Sprite* sprite) const;
   /// Uploads straight-alpha RGBA rows (top first, pitch in bytes) as a premultiplied texture.
   static unsigned Upload(int width, int height, const uint8_t* rgba, int pitch);
   static void Release(unsigned texture);
@@ -91,6 +115,7 @@ class Batch2D {
     unsigned texture = 0;
     bool opaque = false;  // has an opaque interior, uvMin .. uvMax
     glm::vec2 uvMin{0.0f}, uvMax{0.0f};
+    SpriteParts parts;
   };
   std::unordered_map<const Sprite*, SpriteTex> sprites_;
 

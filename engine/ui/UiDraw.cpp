@@ -96,13 +96,48 @@ void AddOccluder(const Image& img, const ui::Frame& f, glm::vec4 color) {
   for (const glm::vec2& p : c) gGfx.occluders->push_back(gGfx.batch.ToClip(p));
 }
 
+/// A whole sprite drawn in the parts of its bands: clear parts not at all, its solid middle as
+/// a plain colour, the rest textured; the same pixels as one textured quad for less work. Only
+/// where the frame keeps axes (the parts then meet on straight lines with no gap or overlap);
+/// false when it is drawn whole instead.
+bool DrawInParts(const Image& img, const ui::Frame& f, unsigned tex, glm::vec4 color) {
+  const ui::SpriteParts* parts = gGfx.batch.Parts(img.texture.ptr.get());
+  if (!parts || parts->bands.empty() || f.m[0][1] != 0.0f || f.m[1][0] != 0.0f) return false;
+  const UiRect& r = f.rect;
+  const float w = static_cast<float>(parts->width), h = static_cast<float>(parts->height);
+  // One formula for every corner, so parts that meet share their corners to the bit.
+  const auto quad = [&](unsigned texture, int x0, int x1, int y0, int y1, glm::vec4 c) {
+    if (x1 <= x0) return;
+    const float u0 = static_cast<float>(x0) / w, u1 = static_cast<float>(x1) / w;
+    const float v0 = static_cast<float>(y0) / h, v1 = static_cast<float>(y1) / h;
+    const auto at = [&](float u, float v) { return f.ToScreen({r.x + u * r.w, r.y + (1.0f - v) * r.h}); };
+    const glm::vec2 corners[4] = {at(u0, v1), at(u1, v1), at(u1, v0), at(u0, v0)};
+    gGfx.batch.Quad(texture, corners, {u0, v0}, {u1, v1}, c);
+  };
+  // The solid parts first (the parts do not overlap, so their order is free): one run of plain
+  // colour, then one of the texture.
+  if (parts->solid != glm::u8vec4(0)) {
+    const glm::vec4 solid = color * (glm::vec4(parts->solid) / 255.0f);  // channels times 0 or 1
+    for (const ui::SpriteBand& b : parts->bands) quad(gGfx.batch.White(), b.solid0, b.solid1, b.y0, b.y1, solid);
+  }
+  for (const ui::SpriteBand& b : parts->bands) {
+    if (b.solid1 > b.solid0) {
+      quad(tex, b.clearLeft, b.solid0, b.y0, b.y1, color);
+      quad(tex, b.solid1, b.clearRight, b.y0, b.y1, color);
+    } else {
+      quad(tex, b.clearLeft, b.clearRight, b.y0, b.y1, color);
+    }
+  }
+  return true;
+}
+
 void DrawImage(const Image& img, const ui::Frame& f, glm::vec4 tint) {
   const glm::vec4 color = Premultiply(img.color * tint);
   if (color.a <= 0.0f) return;
   const unsigned tex = TextureOf(img.texture);
   switch (img.fillMethod) {
     case FillMethod::None:
-      DrawPart(f, tex, {0, 0}, {1, 1}, color);
+      if (!DrawInParts(img, f, tex, color)) DrawPart(f, tex, {0, 0}, {1, 1}, color);
       AddOccluder(img, f, color);
       break;
     case FillMethod::Horizontal: {

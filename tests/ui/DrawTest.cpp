@@ -17,6 +17,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Batch2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Gui.h"
@@ -378,6 +379,146 @@ TEST_F(DrawTest, OpaqueImagesTellWhatTheyHideAndDrawTheSameWhenLaidOutAhead) {
     const glm::vec2 px = (quads[i] + 1.0f) * 0.5f * glm::vec2(width, height);
     EXPECT_LT(glm::distance(px, glm::vec2(105.0f, 170.0f)), 30.0f / 64.0f * 150.0f);
   }
+}
+
+TEST_F(DrawTest, SpritesDrawnInPartsGiveThePixelsOfTheWholeSprite) {
+  eng::Object* canvas = MakeCanvas(360, 640);  // scale 0.5: every corner below is exact in float
+  // 64 x 64 white sprites with soft edges: a disc, and a ring with a clear middle; a 96 x 32 pill.
+  const auto paint = [](int w, int h, auto alpha) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 255);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) px[(static_cast<size_t>(y) * w + x) * 4 + 3] = alpha(x + 0.5f, y + 0.5f);
+    return px;
+  };
+  const auto edge = [](float r, float outer) -> uint8_t {
+    return r < outer ? 255 : r < outer + 1.5f ? static_cast<uint8_t>(255 * (outer + 1.5f - r) / 1.5f) : 0;
+  };
+  const auto disc = paint(64, 64, [&](float x, float y) { return edge(std::hypot(x - 32, y - 32), 29); });
+  const auto ring = paint(64, 64, [&](float x, float y) {
+    const float r = std::hypot(x - 32, y - 32);
+    return r < 14 ? static_cast<uint8_t>(0) : edge(r, 29);
+  });
+  const auto pill = paint(96, 32, [&](float x, float y) {
+    return edge(std::hypot(x - std::clamp(x, 16.0f, 80.0f), y - 16), 14);
+  });
+  struct Placed {
+    const std::vector<uint8_t>* px;
+    int w, h;
+    glm::vec2 pos, size;  // canvas units: pixels are half of them
+    glm::vec4 color;
+  };
+  std::vector<Placed> placed = {
+      {&disc, 64, 64, {-150, -300}, {300, 300}, {1, 0.5f, 0, 1}},             // magnified
+      {&disc, 64, 64, {100.5f, 200.25f}, {77, 51}, {0.25f, 0.75f, 1, 0.5f}},  // small, see-through
+      {&ring, 64, 64, {0, 0}, {128, 128}, {1, 1, 1, 1}},                      // texel for pixel
+      {&pill, 96, 32, {0, 400}, {500, 90}, {0.1f, 0.2f, 0.3f, 1}},            // stretched
+  };
+  // Squares in many tints, some halfway between two steps of a channel or see-through: the
+  // plain colour must round as the texture read does.
+  const auto square = paint(16, 16, [](float, float) { return static_cast<uint8_t>(255); });
+  for (int i = 0; i < 48; ++i) {
+    const float step = (static_cast<float>(i * 5) + (i % 2 ? 0.5f : 0.25f)) / 255.0f;
+    const glm::vec4 tint{step, 1.0f - step, std::fmod(step * 7.0f, 1.0f), i % 3 ? 1.0f : 0.3f + step * 0.5f};
+    placed.push_back({&square, 16, 16, {-330.0f + static_cast<float>(i % 12) * 60.0f, -560.0f + static_cast<float>(i / 12) * 50.0f},
+                      {40, 40}, tint});
+  }
+  for (const Placed& p : placed) {
+    auto* img = Box(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, p.size, p.pos)->AddComponent<eng::Image>();
+    img->color = p.color;
+    img->texture.ptr = eng::Sprite::FromPixels(p.w, p.h, *p.px);
+  }
+
+  // The same sprites drawn whole, each as one textured quad, in a batch of the test's own.
+  eng::ui::Batch2D whole;
+  std::string error;
+  ASSERT_TRUE(whole.Init(error)) << error;
+  std::vector<unsigned> textures;
+  for (const Placed& p : placed) textures.push_back(eng::ui::Batch2D::Upload(p.w, p.h, p.px->data(), p.w * 4));
+  const auto rectOf = [&](const Placed& p) {  // lower-left and size in pixels
+    const glm::vec2 size = p.size * 0.5f;
+    return std::pair{glm::vec2(width, height) * 0.5f + p.pos * 0.5f - size * 0.5f, size};
+  };
+
+  // Backgrounds: white, black, and squares of two colours.
+  const auto background = [&](int kind) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    const float grey = kind == 0 ? 1.0f : 0.0f;
+    glClearColor(grey, grey, grey, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (kind != 2) return;
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(0.3f, 0.8f, 0.45f, 1);
+    for (int y = 0; y < height; y += 14)
+      for (int x = (y / 14) % 2 * 14; x < width; x += 28) {
+        glScissor(x, y, 14, 14);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+    glDisable(GL_SCISSOR_TEST);
+  };
+  const auto read = [&] {
+    Picture pic{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pic.rgba.data());
+    return pic;
+  };
+
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind == 0 ? "over white" : kind == 1 ? "over black" : "over squares");
+    background(kind);
+    eng::Ui::Draw(scene, width, height);
+    const Picture parts = read();
+    background(kind);
+    whole.Begin(width, height, glm::vec2(width, height));
+    for (size_t i = 0; i < placed.size(); ++i) {
+      const auto [lo, size] = rectOf(placed[i]);
+      const glm::vec2 c[4] = {lo, lo + glm::vec2(size.x, 0), lo + size, lo + glm::vec2(0, size.y)};
+      const glm::vec4 k = placed[i].color;
+      whole.Quad(textures[i], c, {0, 0}, {1, 1}, {k.r * k.a, k.g * k.a, k.b * k.a, k.a});
+    }
+    whole.End();
+    const Picture ref = read();
+
+    // Clear and solid parts give the very same pixels; textured parts may differ by one step
+    // where a texture coordinate, interpolated over a smaller quad, rounds the other way.
+    int solidPixels = 0, clearPixels = 0, offByOne = 0;
+    std::vector<char> exact(static_cast<size_t>(width) * height, 0);  // 1 clear, 2 solid
+    for (const Placed& p : placed) {
+      const auto [lo, size] = rectOf(p);
+      const eng::ui::SpriteParts sp = eng::ui::SpritePartsOf(p.w, p.h, p.px->data());
+      ASSERT_FALSE(sp.bands.empty());
+      const auto mark = [&](int x0, int x1, int y0, int y1, char what) {
+        const float sx0 = lo.x + size.x * x0 / p.w, sx1 = lo.x + size.x * x1 / p.w;
+        const float sy0 = lo.y + size.y * (1.0f - static_cast<float>(y1) / p.h);
+        const float sy1 = lo.y + size.y * (1.0f - static_cast<float>(y0) / p.h);
+        for (int y = std::max(0, static_cast<int>(sy0)); y < std::min(height, static_cast<int>(sy1) + 1); ++y)
+          for (int x = std::max(0, static_cast<int>(sx0)); x < std::min(width, static_cast<int>(sx1) + 1); ++x)
+            if (x + 0.5f > sx0 + 0.01f && x + 0.5f < sx1 - 0.01f && y + 0.5f > sy0 + 0.01f && y + 0.5f < sy1 - 0.01f)
+              exact[static_cast<size_t>(y) * width + x] = what;
+      };
+      for (const eng::ui::SpriteBand& b : sp.bands) {
+        mark(0, b.clearLeft, b.y0, b.y1, 1);
+        mark(b.clearRight, p.w, b.y0, b.y1, 1);
+        if (b.solid1 > b.solid0) mark(b.solid0, b.solid1, b.y0, b.y1, sp.solid == glm::u8vec4(0) ? 1 : 2);
+      }
+    }
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const char what = exact[static_cast<size_t>(y) * width + x];
+        solidPixels += what == 2;
+        clearPixels += what == 1;
+        if (what) {
+          ASSERT_EQ(parts.Pixel(x, y), ref.Pixel(x, y)) << (what == 2 ? "solid" : "clear") << " at " << x << "," << y;
+        } else {
+          ASSERT_TRUE(Near(parts.Pixel(x, y), ref.Pixel(x, y), 1)) << "at " << x << "," << y;
+          offByOne += parts.Pixel(x, y) != ref.Pixel(x, y);
+        }
+      }
+    EXPECT_GT(solidPixels, 15000) << "most of the disc and the pill are drawn as a plain colour";
+    EXPECT_GT(clearPixels, 3000) << "the corners and the ring's middle are not drawn";
+    EXPECT_LT(offByOne, 200);
+  }
+  for (unsigned t : textures) eng::ui::Batch2D::Release(t);
+  whole.Shutdown();
 }
 
 // Rasterising needs the font but no GL.
