@@ -568,6 +568,27 @@ TEST_F(RenderGl, OffscreenLinksAreOnlyRecorded) {
   EXPECT_EQ(eng::Application::LastLink(), "market://details?id=com.example.spindrel");
 }
 
+// SDL's start gets an empty compose table and no bus of its own launched; what the game starts
+// later (a browser for a link) gets the environment as the player left it, their own values kept.
+TEST(Platform, OpeningTheWindowLeavesTheEnvironmentAsItWas) {
+  const char* given = "/home/player/.XCompose";
+  setenv("XCOMPOSEFILE", given, 1);
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string savedBus = bus ? bus : "";
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  eng::WindowOptions o;
+  o.offscreen = true;
+  o.width = 90;
+  o.height = 160;
+  auto window = eng::Window::Create(o);
+  if (!window) GTEST_SKIP() << "no off-screen window here";
+  EXPECT_STREQ(std::getenv("XCOMPOSEFILE"), given);
+  EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+  window.reset();
+  unsetenv("XCOMPOSEFILE");
+  if (bus) setenv("DBUS_SESSION_BUS_ADDRESS", savedBus.c_str(), 1);
+}
+
 TEST(Platform, PreferredLanguageFollowsTheLocale) {
   struct Case {
     const char* lang;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <SDL.h>
 #include <stb/stb_image.h>
@@ -112,6 +113,26 @@ Window::~Window() {
 }
 
 namespace {
+// Variables set only while SDL's video starts, and only where the environment leaves them unset;
+// taken away after, so what the game launches later (a browser for a link) gets the player's own.
+class StartEnvironment {
+ public:
+  StartEnvironment() = default;
+  StartEnvironment(const StartEnvironment&) = delete;
+  StartEnvironment& operator=(const StartEnvironment&) = delete;
+  ~StartEnvironment() {
+    for (const char* name : set_) unsetenv(name);
+  }
+  void Set(const char* name, const char* value) {
+    if (std::getenv(name)) return;
+    setenv(name, value, 1);
+    set_.push_back(name);
+  }
+
+ private:
+  std::vector<const char*> set_;
+};
+
 // The window's icon from a PNG; a missing icon is logged and the window keeps SDL's default.
 void SetIcon(SDL_Window* window, const std::string& path) {
   if (path.empty()) return;
@@ -158,17 +179,18 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   // reports the failure that the one line below names; a player who wants them can set the
   // variable.
   setenv("EGL_LOG_LEVEL", "fatal", 0);
-  // Opening X's input method reads the locale's whole compose table (thousands of lines, 15-20
-  // ms of a launch); the game takes no typed text, so it gets an empty one. Only while SDL starts:
-  // what the game launches later (a browser for a link) gets the player's own.
-  const bool composeGiven = std::getenv("XCOMPOSEFILE") != nullptr;
-#ifndef __EMSCRIPTEN__
-  if (!composeGiven) setenv("XCOMPOSEFILE", "/dev/null", 1);
-#endif
-  const int videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-#ifndef __EMSCRIPTEN__
-  if (!composeGiven) unsetenv("XCOMPOSEFILE");
-#endif
+  int videoStarted = -1;
+  {
+    StartEnvironment env;
+    // Opening X's input method reads the locale's whole compose table (thousands of lines, 15-20
+    // ms of a launch); the game takes no typed text, so it gets an empty one.
+    env.Set("XCOMPOSEFILE", "/dev/null");
+    // With no session bus named, libdbus forks dbus-launch to start one when SDL asks for the bus
+    // (to keep the screen saver off, and for input methods): 3-4 ms, and a stray bus daemon
+    // wherever dbus-launch is installed.
+    env.Set("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
   if (videoStarted != 0) {
     if (!options.offscreen && (hasDisplay || hasWayland))
       reason = std::string("no display: the display ") + (hasDisplay ? display : wayland) +
