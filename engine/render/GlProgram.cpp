@@ -27,6 +27,43 @@ out vec4 oColor;
 void main() { oColor = vColor * texture(uTex, vUv); }
 )";
 
+// Positions of the UI have w = 1, so interpolating without the perspective divide gives the
+// very same values, for less work per pixel, where the driver offers it.
+const char* const kUiVertexShader = R"(#version 300 es
+#ifdef GL_NV_shader_noperspective_interpolation
+#extension GL_NV_shader_noperspective_interpolation : enable
+#define AFFINE noperspective
+#else
+#define AFFINE
+#endif
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+AFFINE out vec2 vUv;
+AFFINE out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* const kUiFragmentShader = R"(#version 300 es
+#ifdef GL_NV_shader_noperspective_interpolation
+#extension GL_NV_shader_noperspective_interpolation : enable
+#define AFFINE noperspective
+#else
+#define AFFINE
+#endif
+precision mediump float;
+AFFINE in vec2 vUv;
+AFFINE in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 oColor;
+void main() { oColor = vColor * texture(uTex, vUv); }
+)";
+
 namespace {
 
 /// id when its status is true; else 0, the object deleted and error the prefix and driver's log.

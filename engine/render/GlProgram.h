@@ -11,6 +11,10 @@ namespace eng {
 /// 2 colour; uniforms uViewProj and uTex (texture unit).
 extern const char* const kColorTextureVertexShader;
 extern const char* const kColorTextureFragmentShader;
+/// The same for the 2D UI (positions with w = 1), interpolated without the perspective divide
+/// where the driver offers that: the same values for less work per pixel.
+extern const char* const kUiVertexShader;
+extern const char* const kUiFragmentShader;
 
 /// Compiles both stages and links them; the GL program id, or 0 with error saying which stage of
 /// program `name` failed and the driver's log.

@@ -14,7 +14,7 @@ namespace eng::ui {
 
 bool Batch2D::Init(std::string& error) {
   if (program_) return true;
-  const GLuint p = BuildGlProgram(kColorTextureVertexShader, kColorTextureFragmentShader, "UI", error);
+  const GLuint p = BuildGlProgram(kUiVertexShader, kUiFragmentShader, "UI", error);
   if (!p) return false;
   program_ = p;
   viewProjLoc_ = glGetUniformLocation(p, "uViewProj");
