@@ -57,7 +57,9 @@ for run in $(seq 1 "$runs"); do
   xvfb-run -a -s "-screen 0 1080x1920x24" "$0" --in-window "$exe" "$secs" "$work/w$run" "$probe"
   cat "$work/w$run/window.txt" >> "$work/window.txt"
   cat "$work/w$run/probe.txt" >> "$work/probe.txt" 2>/dev/null || true
-  grep -m1 "window: " "$work/w$run/spindrel.log" | sed 's/.*window: /  window: /' > "$work/windowline.txt"
+  # The window's line, and whether the game found the swap pacing its frames (when vsync was taken).
+  grep -m1 "window: [0-9]" "$work/w$run/spindrel.log" | sed 's/.*window: /  window: /' > "$work/windowline.txt"
+  grep -m1 "window: swaps" "$work/w$run/spindrel.log" | sed 's/.*window: /  window: /' >> "$work/windowline.txt" || true
   # Headless: the same seconds of menu, peak memory.
   mkdir -p "$work/h$run"
   printf 'until scene.name == Play within 3\nframes %d\n' "$((secs * 60))" > "$work/menu.scn"
