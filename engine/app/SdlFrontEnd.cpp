@@ -97,6 +97,7 @@ class SdlFrontEnd : public FrontEnd {
       wo.vsync = false;
     }
     offscreen_ = options.offscreen;
+    wo.controlsLater = true;  // opened after the first frame (Draw)
 #ifdef __EMSCRIPTEN__
     // A page's canvas at the game's render size (the page letterboxes it); nothing to remember.
     wo.width = options.screenWidth;
@@ -161,6 +162,7 @@ class SdlFrontEnd : public FrontEnd {
     const PixelRect vp = window_->Viewport();
     renderer_.Present(window_->DrawableSize(), {vp.x, vp.y, vp.width, vp.height});
     window_->SwapBuffers();
+    if (!drewOnce_) window_->OpenControls();
     drewOnce_ = true;
   }
 

@@ -151,4 +151,28 @@ TEST_F(Controls, APadPluggedInWhileRunningIsOpenedAndClosedAgain) {
   EXPECT_EQ(window_->PadCount(), 0);
 }
 
+// The game opens pads only after its first frame: one plugged in before is opened then, and none
+// is opened before.
+TEST(ControlsLater, APadPluggedInBeforeOpenControlsIsOpenedByIt) {
+  PinDriversForLeakChecks();
+  eng::WindowOptions o;
+  o.offscreen = true;
+  o.width = 90;
+  o.height = 160;
+  o.controlsLater = true;
+  auto window = eng::Window::Create(o);
+  if (!window) GTEST_SKIP() << "no off-screen window here";
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                              SDL_CONTROLLER_BUTTON_MAX, 0);
+  if (index < 0) GTEST_SKIP() << "SDL has no virtual joysticks here: " << SDL_GetError();
+  window->PumpEvents();
+  EXPECT_EQ(window->PadCount(), 0);
+  window->OpenControls();
+  window->PumpEvents();
+  EXPECT_EQ(window->PadCount(), 1);
+  SDL_JoystickDetachVirtual(index);
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
 }  // namespace

@@ -258,7 +258,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     SetIcon(s.window, options.iconPath);
     s.windowed = {width, height};
   }
-  s.controls.Open();
+  if (!options.controlsLater) s.controls.Open();
   s.context = SDL_GL_CreateContext(s.window);
   if (!s.context) {
     reason = fmt::format("no OpenGL ES 3.0 context for the {}x{} {}: {}", width, height,
@@ -437,6 +437,8 @@ bool Window::Offscreen() const { return impl_->offscreen; }
 glm::ivec2 Window::WindowedSize() const { return impl_->windowed; }
 
 int Window::PadCount() const { return impl_->controls.PadCount(); }
+
+void Window::OpenControls() { impl_->controls.Open(); }
 
 bool Window::FullScreen() const {
   return (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;

@@ -37,6 +37,9 @@ struct WindowOptions {
   bool fullScreen = false;
   /// PNG of the window's icon (empty: the system's default).
   std::string iconPath;
+  /// Game pads wait for OpenControls (SDL's game controller start scans the system's devices, a
+  /// few ms a launch can show its first frame without); otherwise Create opens them.
+  bool controlsLater = false;
 };
 
 /// A rectangle in drawable pixels with GL's bottom-left origin.
@@ -136,6 +139,9 @@ class Window {
   glm::ivec2 WindowedSize() const;
   /// Game pads connected now (plugged in while the game runs, or before).
   int PadCount() const;
+  /// Starts game pad support when Create left it for later; pads already plugged in arrive as
+  /// they would at the start. Does nothing the second time.
+  void OpenControls();
   bool FullScreen() const;
   /// Desktop full screen on or off (F11 toggles it).
   void SetFullScreen(bool on);
