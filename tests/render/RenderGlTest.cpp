@@ -571,6 +571,7 @@ TEST_F(RenderGl, OffscreenLinksAreOnlyRecorded) {
 // SDL's start gets an empty compose table and no bus of its own launched; what the game starts
 // later (a browser for a link) gets the environment as the player left it, their own values kept.
 TEST(Platform, OpeningTheWindowLeavesTheEnvironmentAsItWas) {
+  PinMesaDriver();
   const char* given = "/home/player/.XCompose";
   setenv("XCOMPOSEFILE", given, 1);
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
