@@ -216,7 +216,7 @@ const SpriteParts* Batch2D::Parts(const Sprite* sprite) const {
   return it == sprites_.end() ? nullptr : &it->second.parts;
 }
 
-SpriteParts SpritePartsOf(int w, int h, const uint8_t* rgba) {
+SpriteParts SpritePartsOf(int w, int h, const uint8_t* rgba, float partRows) {
   SpriteParts parts;
   parts.width = w;
   parts.height = h;
@@ -255,8 +255,10 @@ SpriteParts SpritePartsOf(int w, int h, const uint8_t* rgba) {
   // A bilinear read at v (in texels) takes the rows at floor(v - 0.5) and the one after, so a
   // band [y0, y1) reads rows y0 - 1 .. y1 - 1; one more row below and half a texel each side
   // keep float rounding inside. Bands are chosen to save the most texels read, each part drawn
-  // costing a little (a triangle pair, and the blocks it shares with its neighbours).
-  const double partCost = std::max(w, h);
+  // costing some (a triangle pair, and the rasteriser's blocks it shares with its neighbours,
+  // which are shaded once for each): on the menu 16 rows of the sprite was the best of the
+  // costs tried (1 to 128 rows).
+  const double partCost = static_cast<double>(partRows) * std::max(w, h);
   struct Choice {
     double score = -1e300;
     int from = 0;

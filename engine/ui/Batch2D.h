@@ -45,8 +45,9 @@ struct SpriteParts {
   std::vector<SpriteBand> bands;
 };
 
-/// The parts of straight-alpha RGBA rows (top first).
-SpriteParts SpritePartsOf(int width, int height, const uint8_t* rgba);
+/// The parts of straight-alpha RGBA rows (top first). Each part drawn is taken to cost as much
+/// as partRows whole rows of the sprite drawn for nothing; that only chooses the bands.
+SpriteParts SpritePartsOf(int width, int height, const uint8_t* rgba, float partRows = 16.0f);
 
 class Batch2D {
  public:

@@ -383,7 +383,8 @@ TEST_F(DrawTest, OpaqueImagesTellWhatTheyHideAndDrawTheSameWhenLaidOutAhead) {
 
 TEST_F(DrawTest, SpritesDrawnInPartsGiveThePixelsOfTheWholeSprite) {
   eng::Object* canvas = MakeCanvas(360, 640);  // scale 0.5: every corner below is exact in float
-  // 64 x 64 white sprites with soft edges: a disc, and a ring with a clear middle; a 96 x 32 pill.
+  // White sprites with soft edges, at the sizes of the game's: a disc and a ring with a clear
+  // middle (128 x 128), a pill (384 x 128), a square.
   const auto paint = [](int w, int h, auto alpha) {
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 255);
     for (int y = 0; y < h; ++y)
@@ -393,13 +394,13 @@ TEST_F(DrawTest, SpritesDrawnInPartsGiveThePixelsOfTheWholeSprite) {
   const auto edge = [](float r, float outer) -> uint8_t {
     return r < outer ? 255 : r < outer + 1.5f ? static_cast<uint8_t>(255 * (outer + 1.5f - r) / 1.5f) : 0;
   };
-  const auto disc = paint(64, 64, [&](float x, float y) { return edge(std::hypot(x - 32, y - 32), 29); });
-  const auto ring = paint(64, 64, [&](float x, float y) {
-    const float r = std::hypot(x - 32, y - 32);
-    return r < 14 ? static_cast<uint8_t>(0) : edge(r, 29);
+  const auto disc = paint(128, 128, [&](float x, float y) { return edge(std::hypot(x - 64, y - 64), 60); });
+  const auto ring = paint(128, 128, [&](float x, float y) {
+    const float r = std::hypot(x - 64, y - 64);
+    return r < 28 ? static_cast<uint8_t>(0) : edge(r, 60);
   });
-  const auto pill = paint(96, 32, [&](float x, float y) {
-    return edge(std::hypot(x - std::clamp(x, 16.0f, 80.0f), y - 16), 14);
+  const auto pill = paint(384, 128, [&](float x, float y) {
+    return edge(std::hypot(x - std::clamp(x, 64.0f, 320.0f), y - 64), 60);
   });
   struct Placed {
     const std::vector<uint8_t>* px;
@@ -408,18 +409,18 @@ TEST_F(DrawTest, SpritesDrawnInPartsGiveThePixelsOfTheWholeSprite) {
     glm::vec4 color;
   };
   std::vector<Placed> placed = {
-      {&disc, 64, 64, {-150, -300}, {300, 300}, {1, 0.5f, 0, 1}},             // magnified
-      {&disc, 64, 64, {100.5f, 200.25f}, {77, 51}, {0.25f, 0.75f, 1, 0.5f}},  // small, see-through
-      {&ring, 64, 64, {0, 0}, {128, 128}, {1, 1, 1, 1}},                      // texel for pixel
-      {&pill, 96, 32, {0, 400}, {500, 90}, {0.1f, 0.2f, 0.3f, 1}},            // stretched
+      {&disc, 128, 128, {-150, -300}, {300, 300}, {1, 0.5f, 0, 1}},             // magnified
+      {&disc, 128, 128, {100.5f, 200.25f}, {77, 51}, {0.25f, 0.75f, 1, 0.5f}},  // small, see-through
+      {&ring, 128, 128, {0, 0}, {256, 256}, {1, 1, 1, 1}},                      // texel for pixel
+      {&pill, 384, 128, {0, 400}, {500, 90}, {0.1f, 0.2f, 0.3f, 1}},            // stretched
   };
   // Squares in many tints, some halfway between two steps of a channel or see-through: the
   // plain colour must round as the texture read does.
-  const auto square = paint(16, 16, [](float, float) { return static_cast<uint8_t>(255); });
+  const auto square = paint(128, 128, [](float, float) { return static_cast<uint8_t>(255); });
   for (int i = 0; i < 48; ++i) {
     const float step = (static_cast<float>(i * 5) + (i % 2 ? 0.5f : 0.25f)) / 255.0f;
     const glm::vec4 tint{step, 1.0f - step, std::fmod(step * 7.0f, 1.0f), i % 3 ? 1.0f : 0.3f + step * 0.5f};
-    placed.push_back({&square, 16, 16, {-330.0f + static_cast<float>(i % 12) * 60.0f, -560.0f + static_cast<float>(i / 12) * 50.0f},
+    placed.push_back({&square, 128, 128, {-330.0f + static_cast<float>(i % 12) * 60.0f, -560.0f + static_cast<float>(i / 12) * 50.0f},
                       {40, 40}, tint});
   }
   for (const Placed& p : placed) {
@@ -514,7 +515,7 @@ TEST_F(DrawTest, SpritesDrawnInPartsGiveThePixelsOfTheWholeSprite) {
         }
       }
     EXPECT_GT(solidPixels, 15000) << "most of the disc and the pill are drawn as a plain colour";
-    EXPECT_GT(clearPixels, 3000) << "the corners and the ring's middle are not drawn";
+    EXPECT_GT(clearPixels, 2000) << "the corners and the ring's middle are not drawn";
     EXPECT_LT(offByOne, 200);
   }
   for (unsigned t : textures) eng::ui::Batch2D::Release(t);

@@ -125,7 +125,8 @@ TEST(SpriteParts, ClearAndSolidPartsReadOnlyWhatTheyClaim) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> px = Paint(c.w, c.h, c.at);
-    const eng::ui::SpriteParts parts = eng::ui::SpritePartsOf(c.w, c.h, px.data());
+    // A part costing a single row: these small sprites are cut into many bands.
+    const eng::ui::SpriteParts parts = eng::ui::SpritePartsOf(c.w, c.h, px.data(), 1.0f);
     const auto premul = [&](int x, int y) {
       x = std::clamp(x, 0, c.w - 1);
       y = std::clamp(y, 0, c.h - 1);
