@@ -87,9 +87,10 @@ class SdlFrontEnd : public FrontEnd {
  public:
   bool Init(const FrontEndOptions& options, std::string& error) override {
     PinGlDriverForLeakChecks();
-    // Fontconfig reads its whole configuration while the GL driver loads.
-    Ui::PrefetchFont();
     WindowOptions wo;
+    // Fontconfig reads its whole configuration while the GL driver loads; its thread reads the
+    // environment, so it starts only once the window has stopped changing it.
+    wo.videoStarted = [] { Ui::PrefetchFont(); };
     wo.offscreen = options.offscreen;
     if (options.offscreen) {
       wo.width = options.screenWidth;

@@ -569,7 +569,8 @@ TEST_F(RenderGl, OffscreenLinksAreOnlyRecorded) {
 }
 
 // SDL's start gets an empty compose table and no bus of its own launched; what the game starts
-// later (a browser for a link) gets the environment as the player left it, their own values kept.
+// later (a browser for a link) gets the environment as the player left it, their own values kept,
+// and so does the hook after which other threads may read it.
 TEST(Platform, OpeningTheWindowLeavesTheEnvironmentAsItWas) {
   PinMesaDriver();
   const char* given = "/home/player/.XCompose";
@@ -581,8 +582,19 @@ TEST(Platform, OpeningTheWindowLeavesTheEnvironmentAsItWas) {
   o.offscreen = true;
   o.width = 90;
   o.height = 160;
+  // Threads may start from here on (the font lookup does): the environment must be settled.
+  int calls = 0;
+  std::string composeThen = "(unset)", busThen = "(unset)";
+  o.videoStarted = [&] {
+    ++calls;
+    if (const char* v = std::getenv("XCOMPOSEFILE")) composeThen = v;
+    if (const char* v = std::getenv("DBUS_SESSION_BUS_ADDRESS")) busThen = v;
+  };
   auto window = eng::Window::Create(o);
   if (!window) GTEST_SKIP() << "no off-screen window here";
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(composeThen, given);
+  EXPECT_EQ(busThen, "(unset)");
   EXPECT_STREQ(std::getenv("XCOMPOSEFILE"), given);
   EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
   window.reset();

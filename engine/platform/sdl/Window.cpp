@@ -210,6 +210,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     SDL_Quit();
     return nullptr;
   }
+  if (options.videoStarted) options.videoStarted();
   auto impl = std::make_unique<Impl>();
   impl->offscreen = options.offscreen;
   std::unique_ptr<Window> self(new Window(std::move(impl)));

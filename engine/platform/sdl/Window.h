@@ -40,6 +40,10 @@ struct WindowOptions {
   /// Game pads wait for OpenControls (SDL's game controller start scans the system's devices, a
   /// few ms a launch can show its first frame without); otherwise Create opens them.
   bool controlsLater = false;
+  /// Called once SDL's video has started and the variables set for its start are taken away:
+  /// the earliest point at which another thread may read the environment (a thread reading it
+  /// while it is changed can crash), and before the GL driver loads.
+  std::function<void()> videoStarted;
 };
 
 /// A rectangle in drawable pixels with GL's bottom-left origin.
