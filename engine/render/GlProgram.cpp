@@ -4,13 +4,16 @@
 
 namespace eng {
 
-const char* const kColorTextureVertexShader = R"(#version 300 es
+namespace {
+
+// What the vertices carry is qualified CARRIED: perspective-correct, or plain linear.
+const char* const kColorTextureVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProj;
-out vec2 vUv;
-out vec4 vColor;
+CARRIED out vec2 vUv;
+CARRIED out vec4 vColor;
 void main() {
   vUv = aUv;
   vColor = aColor;
@@ -18,51 +21,31 @@ void main() {
 }
 )";
 
-const char* const kColorTextureFragmentShader = R"(#version 300 es
+const char* const kColorTextureFs = R"(
 precision mediump float;
-in vec2 vUv;
-in vec4 vColor;
+CARRIED in vec2 vUv;
+CARRIED in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 oColor;
 void main() { oColor = vColor * texture(uTex, vUv); }
 )";
 
-// Positions of the UI have w = 1, so interpolating without the perspective divide gives the
-// very same values, for less work per pixel, where the driver offers it.
-const char* const kUiVertexShader = R"(#version 300 es
+const char* const kPerspectiveHead = "#version 300 es\n#define CARRIED\n";
+const char* const kAffineHead = R"(#version 300 es
 #ifdef GL_NV_shader_noperspective_interpolation
 #extension GL_NV_shader_noperspective_interpolation : enable
-#define AFFINE noperspective
+#define CARRIED noperspective
 #else
-#define AFFINE
+#define CARRIED
 #endif
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uViewProj;
-AFFINE out vec2 vUv;
-AFFINE out vec4 vColor;
-void main() {
-  vUv = aUv;
-  vColor = aColor;
-  gl_Position = uViewProj * vec4(aPos, 1.0);
+)";
+
+}  // namespace
+
+std::string ColorTextureShader(ShaderStage stage, Interpolation interpolation) {
+  return std::string(interpolation == Interpolation::Affine ? kAffineHead : kPerspectiveHead) +
+         (stage == ShaderStage::Vertex ? kColorTextureVs : kColorTextureFs);
 }
-)";
-
-const char* const kUiFragmentShader = R"(#version 300 es
-#ifdef GL_NV_shader_noperspective_interpolation
-#extension GL_NV_shader_noperspective_interpolation : enable
-#define AFFINE noperspective
-#else
-#define AFFINE
-#endif
-precision mediump float;
-AFFINE in vec2 vUv;
-AFFINE in vec4 vColor;
-uniform sampler2D uTex;
-out vec4 oColor;
-void main() { oColor = vColor * texture(uTex, vUv); }
-)";
 
 namespace {
 

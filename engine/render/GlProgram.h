@@ -6,15 +6,17 @@
 
 namespace eng {
 
-/// A program of a vertex colour times a texture, positions through one matrix: sprites,
-/// particles and the UI. Attributes: 0 position (xyz, or xy with z 0), 1 texture coordinates,
-/// 2 colour; uniforms uViewProj and uTex (texture unit).
-extern const char* const kColorTextureVertexShader;
-extern const char* const kColorTextureFragmentShader;
-/// The same for the 2D UI (positions with w = 1), interpolated without the perspective divide
-/// where the driver offers that: the same values for less work per pixel.
-extern const char* const kUiVertexShader;
-extern const char* const kUiFragmentShader;
+enum class ShaderStage { Vertex, Fragment };
+enum class Interpolation {
+  Perspective,  ///< what the vertices carry is perspective-correct: sprites and particles in the world
+  Affine,       ///< without the perspective divide where the driver offers it: the same values for
+                ///< positions with w = 1 (the 2D UI), for less work per pixel
+};
+
+/// The whole source of one stage of a program of a vertex colour times a texture, positions
+/// through one matrix: sprites, particles and the UI. Attributes: 0 position (xyz, or xy with z 0),
+/// 1 texture coordinates, 2 colour; uniforms uViewProj and uTex (texture unit).
+std::string ColorTextureShader(ShaderStage stage, Interpolation interpolation);
 
 /// Compiles both stages and links them; the GL program id, or 0 with error saying which stage of
 /// program `name` failed and the driver's log.

@@ -271,7 +271,8 @@ bool FlatSkyProgram::Init() {
 void FlatSkyProgram::Shutdown() { DeleteProgram(id); }
 
 bool BillboardProgram::Init() {
-  id = LinkProgram(kColorTextureVertexShader, kColorTextureFragmentShader, "billboard");
+  id = LinkProgram(ColorTextureShader(ShaderStage::Vertex, Interpolation::Perspective).c_str(),
+                   ColorTextureShader(ShaderStage::Fragment, Interpolation::Perspective).c_str(), "billboard");
   if (!id) return false;
   viewProj = glGetUniformLocation(id, "uViewProj");
   tex = glGetUniformLocation(id, "uTex");

@@ -14,7 +14,8 @@ namespace eng::ui {
 
 bool Batch2D::Init(std::string& error) {
   if (program_) return true;
-  const GLuint p = BuildGlProgram(kUiVertexShader, kUiFragmentShader, "UI", error);
+  const GLuint p = BuildGlProgram(ColorTextureShader(ShaderStage::Vertex, Interpolation::Affine),
+                                  ColorTextureShader(ShaderStage::Fragment, Interpolation::Affine), "UI", error);
   if (!p) return false;
   program_ = p;
   viewProjLoc_ = glGetUniformLocation(p, "uViewProj");
