@@ -5,7 +5,7 @@
 // background), toggles full screen on F11 and shows the render target letterboxed at the game's
 // aspect. With `offscreen` it renders through EGL with no display (SDL's offscreen driver).
 //
-// Depends on: SDL2 (only inside Window.cpp), engine/input, engine/platform/Application.h (Screen
+// Depends on: SDL2 (only inside the window's own files), engine/input, engine/platform/Application.h (Screen
 // size, Application::Quit, the link handler). Main thread only.
 #include <chrono>
 #include <functional>
