@@ -1,0 +1,116 @@
+// The build's scenes and assets at start-up.
+#include "engine/app/BuildScenes.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/Audio.h"
+#include "engine/core/Asset.h"
+#include "engine/core/JsonText.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneLoader.h"
+#include "engine/physics/Physics.h"
+#include "engine/platform/Application.h"
+#include "engine/render/RenderRegistration.h"
+#include "engine/ui/Ui.h"
+
+#ifndef SPINDREL_ASSET_ROOTS
+#define SPINDREL_ASSET_ROOTS "assets"
+#endif
+
+namespace eng::app {
+
+namespace fs = std::filesystem;
+
+std::string AssetRoots() {
+  if (const char* env = std::getenv("SPINDREL_ASSETS"); env && *env) return env;
+  const std::string exeDir = Application::ExecutableDir();
+  if (!exeDir.empty()) {
+    const fs::path installed = (fs::path(exeDir) / ".." / "share" / "spindrel").lexically_normal();
+    std::error_code ec;
+    if (fs::is_regular_file(installed / "scenes" / "build.json", ec)) return installed.string();
+  }
+  return SPINDREL_ASSET_ROOTS;
+}
+
+void RegisterEngineTypes() {
+  RegisterPhysicsComponents();
+  RegisterUiComponents();
+  RegisterAudioComponents();
+  RegisterRenderComponents();
+}
+
+bool ListScenes(std::vector<SceneFile>& out, std::string& error) {
+  const std::string listFile = Assets::Resolve("scenes/build.json");
+  if (listFile.empty()) {
+    error = LoadError{"scenes/build.json", "", "not found under " + Assets::Root()}.Message();
+    return false;
+  }
+  std::string text;
+  {
+    std::ifstream in(listFile, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+  }
+  LoadError le;
+  nlohmann::json list;
+  if (!ParseJsonText(text, listFile, list, le)) {
+    error = le.Message();
+    return false;
+  }
+  auto fail = [&](const std::string& where, const std::string& reason) {
+    le.where = where;
+    le.reason = reason;
+    LocateInText(text, le);
+    error = le.Message();
+    return false;
+  };
+  if (!list.is_object() || !list.contains("scenes") || !list["scenes"].is_array() || list["scenes"].empty())
+    return fail("/scenes", "expected a non-empty array of scene names");
+  for (size_t i = 0; i < list["scenes"].size(); ++i) {
+    const auto& n = list["scenes"][i];
+    if (!n.is_string()) return fail("/scenes/" + std::to_string(i), "expected a scene name");
+    const std::string name = n.get<std::string>();
+    const std::string file = Assets::Resolve("scenes/" + name + ".json");
+    if (file.empty()) return fail("/scenes/" + std::to_string(i), "no file scenes/" + name + ".json");
+    out.push_back({name, file});
+  }
+  return true;
+}
+
+// Compiles one scene of the list. Touches nothing but the asset cache, so it may run on a
+// worker thread.
+std::shared_ptr<const ScenePlan> CompileListed(const SceneFile& scene, std::string& error) {
+  LoadError sceneError;
+  auto plan = CompileSceneFile(scene.file, sceneError);
+  if (!plan) {
+    error = sceneError.Message();
+    return nullptr;
+  }
+  if (plan->name != scene.name) {
+    LoadError named{scene.file, "/name", "the scene is named '" + plan->name + "' but listed as '" + scene.name + "'"};
+    std::ifstream in(scene.file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    LocateInText(ss.str(), named);
+    error = named.Message();
+    return nullptr;
+  }
+  return plan;
+}
+
+LaterScenes CompileLater(std::vector<SceneFile> scenes) {
+  LaterScenes out;
+  for (const SceneFile& s : scenes) {
+    auto plan = CompileListed(s, out.error);
+    if (!plan) break;
+    out.plans.push_back(std::move(plan));
+  }
+  return out;
+}
+
+}  // namespace eng::app
