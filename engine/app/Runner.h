@@ -21,7 +21,7 @@ namespace eng::app {
 
 class Runner {
  public:
-  Runner(const Options& o, const GameHooks& h) : opt_(o), hooks_(h) {}
+  Runner(const Options& o, const GameHooks& h);
   ~Runner();
 
   int Run();

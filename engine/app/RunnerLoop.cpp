@@ -83,6 +83,7 @@ class Runner::GameFeed : public FrameFeed {
   const ScenarioHost& host_;
 };
 
+Runner::Runner(const Options& o, const GameHooks& h) : opt_(o), hooks_(h) {}
 Runner::~Runner() = default;
 
 int Runner::Run() {
