@@ -1,5 +1,7 @@
 #pragma once
-// Private to engine/physics: the Bullet world behind Physics, Rigidbody and the colliders.
+// Private to engine/physics: the Bullet world behind Physics, Rigidbody and the colliders
+// (PhysicsWorld.cpp: registration and the step; PhysicsShapes.cpp: shapes and Bullet objects;
+// PhysicsPairs.cpp: pairs and their events; PhysicsQueries.cpp: ray casts).
 //
 // Who owns what: each Collider owns its shape (a one-child compound, so the center offset
 // lives in the shape) and, while no Rigidbody carries it, a follower collision object. Each
