@@ -4,7 +4,7 @@
 // time, as a player who does not crash would be, so the speed climbs to its ceiling and the
 // cylinder carries what a long run carries.
 //
-// Reports microseconds per frame (the frame's phases only, headless), the largest number of
+// Reports microseconds per frame (the frame's phases only, headless: mean, median, 99th and worst), the largest number of
 // live objects in the scene, the most boxes the cylinder carried at once, the runs played, and
 // the heap allocations made inside frames: ours (operator new) and Bullet's (its aligned
 // allocator), on average and in the worst frame. Goal: a frame allocates only when an object or
@@ -21,6 +21,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
@@ -75,6 +76,8 @@ void BM_TenMinutesOfPlay(benchmark::State& state) {
     eng::Object& ball = h.Ball().GetObject();
     eng::Object& cylinder = h.Cylinder();
     double frameMicros = 0.0;
+    std::vector<double> frames;  // reserved up front: the bench allocates nothing inside frames
+    frames.reserve(kFramesOfPlay);
     long news = 0, bulletAllocs = 0, worstFrameAllocs = 0;
     int maxObjects = 0, maxBoxes = 0, runs = 0, continues = 0;
     int menuFrames = 30, offerFrames = -1, runNumber = 0;
@@ -124,7 +127,9 @@ void BM_TenMinutesOfPlay(benchmark::State& state) {
       gCounting = true;
       const auto t0 = std::chrono::steady_clock::now();
       h.Frame(tap);
-      frameMicros += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+      const double micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+      frameMicros += micros;
+      frames.push_back(micros);
       gCounting = false;
       news += gNews;
       bulletAllocs += gBulletAllocs;
@@ -133,6 +138,10 @@ void BM_TenMinutesOfPlay(benchmark::State& state) {
       maxBoxes = std::max(maxBoxes, cylinder.ChildCount() - 1);
     }
     state.counters["us_per_frame"] = frameMicros / kFramesOfPlay;
+    std::sort(frames.begin(), frames.end());
+    state.counters["median_us"] = frames[frames.size() / 2];
+    state.counters["p99_us"] = frames[frames.size() * 99 / 100];
+    state.counters["worst_us"] = frames.back();
     state.counters["max_live_objects"] = maxObjects;
     state.counters["max_boxes_on_cylinder"] = maxBoxes;
     state.counters["runs"] = runs;
