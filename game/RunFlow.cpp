@@ -240,6 +240,10 @@ void GameMnger::BoxDelete() {
 void GameMnger::BallPosReset() {
   eng::Object* ball = OBJ_Ball.Get();
   if (!ball) return;
+  // The crash's scale shake or a hop may still run: end them, so the ball rests at its own
+  // size before a random pick re-parents skins (which keeps their squashed world scale).
+  eng::Tweens::Kill(ball);
+  ball->SetLocalScale(glm::vec3(1.0f));
   if (auto* body = ball->GetComponent<eng::Rigidbody>()) body->SetUseGravity(false);
   ResetBallBody(*ball);
   if (BallControl* ctrl = BallC.Get()) ctrl->B_Leftmove = false;
