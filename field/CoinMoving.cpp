@@ -1,5 +1,5 @@
-// Reward coins: the flight into the coin counter. The count is not saved here; the next save
-// of the balance (a continue bought with coins, the end of a run) takes it along.
+// Reward coins: the flight into the coin counter. Each arrival saves the balance, so coins
+// seen reaching the counter are kept even when the game ends before the next run.
 #include "field/CoinMoving.h"
 
 #include "engine/audio/AudioSource.h"
@@ -69,6 +69,8 @@ eng::Routine CoinMoving::Moving() {
         if (gm) {
           if (BallControl* ball = gm->BallC.Get()) ball->SoundPlay(6);
           gm->AddCoins(Num_BonusCoin);
+          // Saved at once: a player who quits on the menu keeps what has reached the counter.
+          gm->SaveCoins();
         }
         coin.SetPosition(Pos);
         ShowSprite(false);

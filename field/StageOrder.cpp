@@ -2,6 +2,8 @@
 // the few things of the game manager the play field changes (coins, touch lock, stage groups).
 #include "engine/platform/Random.h"
 #include "game/GameMnger.h"
+#include "save/Keys.h"
+#include "save/SavedValues.h"
 
 void GameMnger::NoRandomIdx() {
   Num_ClearStage = 0;
@@ -29,6 +31,8 @@ void GameMnger::AddCoins(int n) {
   Num_Coins += n;
   ShowCoins();
 }
+
+void GameMnger::SaveCoins() { save::SavedValues::Write(save::keys::Coin, Num_Coins); }
 
 void GameMnger::LockTouch(bool locked) { OK_TouchLock = locked; }
 

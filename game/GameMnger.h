@@ -177,6 +177,8 @@ class GameMnger : public eng::Component {
   // --- What the play field changes (field/StageOrder.cpp): field/ writes no field above ---
   /// Adds n coins to the balance and shows it.
   void AddCoins(int n);
+  /// Writes the balance under "coin" (reward coins that reached the counter are kept).
+  void SaveCoins();
   /// Taps on the play field are ignored while locked (a fence bounce locks them briefly).
   void LockTouch(bool locked);
   /// group is the stage group releasing boxes now (OBJ_TempBoxCtrl).
