@@ -27,7 +27,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/time/Time.h"
 #include "field/BallControl.h"
-#include "game/GameMnger.h"
+#include "base/GameMnger.h"
 #include "tests/field/PlayHarness.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "engine/input/Input.h"
 #include "field/BallControl.h"
-#include "game/GameMnger.h"
+#include "base/GameMnger.h"
 
 ENG_DEFINE_COMPONENT(AirplaneRotate, "AirplaneRotate")
 

@@ -8,8 +8,8 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/tween/Tween.h"
-#include "game/GameMnger.h"
-#include "game/Layers.h"
+#include "base/GameMnger.h"
+#include "base/Layers.h"
 
 ENG_DEFINE_COMPONENT(BallControl, "BallControl")
 

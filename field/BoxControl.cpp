@@ -4,7 +4,7 @@
 
 #include "engine/core/Scene.h"
 #include "field/BoxTimer.h"
-#include "game/GameMnger.h"
+#include "base/GameMnger.h"
 
 ENG_DEFINE_COMPONENT(BoxControl, "BoxControl")
 

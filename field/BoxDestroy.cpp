@@ -1,6 +1,6 @@
 // The removal zone.
 #include "field/BoxDestroy.h"
-#include "game/Layers.h"
+#include "base/Layers.h"
 
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"

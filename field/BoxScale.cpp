@@ -2,8 +2,8 @@
 #include "field/BoxScale.h"
 
 #include "engine/tween/Tween.h"
-#include "game/GameMnger.h"
-#include "game/Layers.h"
+#include "base/GameMnger.h"
+#include "base/Layers.h"
 
 ENG_DEFINE_COMPONENT(BoxScale, "BoxScale")
 

@@ -8,7 +8,7 @@
 #include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
 #include "field/BallControl.h"
-#include "game/GameMnger.h"
+#include "base/GameMnger.h"
 
 ENG_DEFINE_COMPONENT(CoinMoving, "CoinMoving")
 

@@ -3,8 +3,8 @@
 
 #include "engine/time/Invoke.h"
 #include "field/BallControl.h"
-#include "game/GameMnger.h"
-#include "game/Layers.h"
+#include "base/GameMnger.h"
+#include "base/Layers.h"
 
 ENG_DEFINE_COMPONENT(ColliderFence, "ColliderFence")
 

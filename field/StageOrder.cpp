@@ -1,7 +1,7 @@
 // The run's stage order: the templates in their own order, or shuffled from level 3 on; and
 // the few things of the game manager the play field changes (coins, touch lock, stage groups).
 #include "engine/platform/Random.h"
-#include "game/GameMnger.h"
+#include "base/GameMnger.h"
 #include "save/Keys.h"
 #include "save/SavedValues.h"
 

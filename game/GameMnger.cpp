@@ -1,6 +1,6 @@
 // The game manager's start-up, music and back key, and its reflection table.
 // Run flow, options, stage order and progression live in their own files (see GameMnger.h).
-#include "game/GameMnger.h"
+#include "base/GameMnger.h"
 
 #include <fmt/format.h>
 

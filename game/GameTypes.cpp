@@ -1,8 +1,8 @@
 #include "game/GameTypes.h"
 
 #include "engine/core/Reflection.h"
-#include "game/GameMnger.h"
-#include "game/Layers.h"
+#include "base/GameMnger.h"
+#include "base/Layers.h"
 #include "field/FieldTypes.h"
 #include "game/BlobShadow.h"
 #include "game/ResumeGuard.h"

@@ -4,7 +4,7 @@
 #include "engine/app/App.h"
 #include "engine/core/Asset.h"
 #include "engine/render/Sky.h"
-#include "game/GameConfig.h"
+#include "base/GameConfig.h"
 #include "game/GameTypes.h"
 #include "presentation/PresentationTypes.h"
 #include "save/IntegrityConfig.h"

@@ -5,8 +5,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/platform/Application.h"
 #include "field/BallControl.h"
-#include "game/GameConfig.h"
-#include "game/GameMnger.h"
+#include "base/GameConfig.h"
+#include "base/GameMnger.h"
 #include "save/Keys.h"
 #include "save/SavedValues.h"
 

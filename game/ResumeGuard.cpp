@@ -3,7 +3,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/input/Input.h"
 #include "engine/time/Time.h"
-#include "game/GameMnger.h"
+#include "base/GameMnger.h"
 
 ENG_DEFINE_COMPONENT(ResumeGuard, "ResumeGuard")
 

@@ -12,7 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutBox.h"
 #include "engine/ui/Text.h"
-#include "game/GameMnger.h"
+#include "base/GameMnger.h"
 
 ENG_DEFINE_COMPONENT(RunFeedback, "RunFeedback")
 

@@ -8,7 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-#include "game/GameState.h"
+#include "base/GameState.h"
 
 namespace eng {
 class Text;

@@ -16,7 +16,7 @@
 #include "field/BallControl.h"
 #include "field/BoxControl.h"
 #include "field/BoxTimer.h"
-#include "game/GameMnger.h"
+#include "base/GameMnger.h"
 #include "save/Keys.h"
 #include "save/SavedValues.h"
 

@@ -10,8 +10,8 @@
 #include "engine/ui/ProgressBar.h"
 #include "engine/ui/Text.h"
 #include "field/BallControl.h"
-#include "game/GameConfig.h"
-#include "game/GameMnger.h"
+#include "base/GameConfig.h"
+#include "base/GameMnger.h"
 #include "save/Keys.h"
 #include "save/SavedValues.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/ui/Text.h"
 #include "field/BallControl.h"
-#include "game/GameMnger.h"
+#include "base/GameMnger.h"
 #include "save/SavedValues.h"
 
 ENG_DEFINE_COMPONENT(SkinSelect, "SkinSelect")

@@ -4,7 +4,7 @@
 #include "engine/platform/Random.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/LayoutBox.h"
-#include "game/GameMnger.h"
+#include "base/GameMnger.h"
 #include "progression/SkinSelect.h"
 #include "save/Keys.h"
 #include "save/SavedValues.h"

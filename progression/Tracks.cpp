@@ -9,7 +9,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Sky.h"
 #include "engine/ui/Text.h"
-#include "game/GameMnger.h"
+#include "base/GameMnger.h"
 #include "save/Keys.h"
 #include "save/SavedValues.h"
 

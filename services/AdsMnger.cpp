@@ -3,8 +3,8 @@
 #include "engine/outside/Outside.h"
 #include "engine/platform/Log.h"
 #include "engine/time/Invoke.h"
-#include "game/GameConfig.h"
-#include "game/GameMnger.h"
+#include "base/GameConfig.h"
+#include "base/GameMnger.h"
 #include "save/SavedValues.h"
 
 ENG_DEFINE_COMPONENT(AdsMnger, "AdsMnger")

@@ -8,7 +8,7 @@
 #include "engine/time/Time.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "game/GameConfig.h"
+#include "base/GameConfig.h"
 
 ENG_DEFINE_COMPONENT(RewardVideoScreen, "RewardVideoScreen")
 ENG_DEFINE_COMPONENT(LeaderboardScreen, "LeaderboardScreen")

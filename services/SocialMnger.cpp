@@ -5,8 +5,8 @@
 #include "engine/outside/Outside.h"
 #include "engine/platform/Log.h"
 #include "engine/ui/Text.h"
-#include "game/GameConfig.h"
-#include "game/GameMnger.h"
+#include "base/GameConfig.h"
+#include "base/GameMnger.h"
 
 ENG_DEFINE_COMPONENT(SocialMnger, "SocialMnger")
 

@@ -186,7 +186,7 @@ import pathlib, sys
 root = pathlib.Path(sys.argv[1])
 chars = set(chr(c) for c in range(0x20, 0x7F)) | set(chr(c) for c in range(0xA0, 0x100))
 chars |= set(chr(c) for c in range(0x2010, 0x2027)) | {"\u20a9", "\u00d7", "\u2190", "\u2192", "\u2191", "\u2193"}
-for folder in ("assets", "game", "field", "progression", "services", "presentation", "engine", "save"):
+for folder in ("assets", "base", "game", "field", "progression", "services", "presentation", "engine", "save"):
     for f in (root / folder).rglob("*"):
         if f.suffix in (".json", ".cpp", ".h", ".txt") and f.is_file():
             chars |= {c for c in f.read_text(encoding="utf-8", errors="ignore") if ord(c) >= 0x20}

@@ -21,7 +21,7 @@
 #include "field/BoxControl.h"
 #include "field/BallControl.h"
 #include "field/BoxTimer.h"
-#include "game/GameMnger.h"
+#include "base/GameMnger.h"
 #include "game/GameTypes.h"
 
 namespace {

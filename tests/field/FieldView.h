@@ -13,7 +13,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "field/BallControl.h"
-#include "game/GameMnger.h"
+#include "base/GameMnger.h"
 #include "tests/field/PlayHarness.h"
 
 namespace fieldtest {

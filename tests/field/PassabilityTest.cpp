@@ -28,8 +28,8 @@
 #include "field/ColliderFence.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/GameMnger.h"
-#include "game/Layers.h"
+#include "base/GameMnger.h"
+#include "base/Layers.h"
 #include "tests/field/FieldView.h"
 #include "tests/field/PlayHarness.h"
 

@@ -17,7 +17,7 @@
 #include "field/BallControl.h"
 #include "field/BoxControl.h"
 #include "field/BoxTimer.h"
-#include "game/GameMnger.h"
+#include "base/GameMnger.h"
 #include "tests/field/FieldView.h"
 #include "tests/field/PlayHarness.h"
 

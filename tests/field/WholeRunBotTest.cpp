@@ -37,7 +37,7 @@
 #include "engine/time/Time.h"
 #include "field/BallControl.h"
 #include "field/ColliderFence.h"
-#include "game/GameMnger.h"
+#include "base/GameMnger.h"
 #include "tests/field/PlayHarness.h"
 
 namespace fieldtest {

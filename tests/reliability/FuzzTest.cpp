@@ -23,7 +23,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/RenderRegistration.h"
 #include "engine/ui/Ui.h"
-#include "game/GameConfig.h"
+#include "base/GameConfig.h"
 #include "game/GameTypes.h"
 #include "save/IntegrityConfig.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 // The game manager: the one component that runs the play scene. It sits on the main camera,
 // owns the game state and the run's counters, and holds the references to every menu, text,
-// effect and play-field object. Its operations are split over files by subsystem:
+// effect and play-field object. This declaration is its face, below every room of the game that
+// uses it (docs/ARCHITECTURE.md, "The house"). Its operations are split over files by subsystem:
 //   game/GameMnger.cpp     start-up, music, back key, reflection table
 //   game/RunFlow.cpp       run start, speed and score; crash, continue and replay
 //   game/Options.cpp       option and exit menus, store links
@@ -14,7 +15,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/time/Routine.h"
-#include "game/GameState.h"
+#include "base/GameState.h"
 
 namespace eng {
 class AudioSource;

@@ -1,4 +1,4 @@
-#include "game/GameConfig.h"
+#include "base/GameConfig.h"
 
 #include <algorithm>
 #include <fstream>
