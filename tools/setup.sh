@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, run and test.
-# Safe to run twice: apt skips what is already there.
+# Installs every Debian package the project needs: to build and run the game, and with --tests
+# also to test it. Safe to run twice: apt skips what is already there.
+# Usage: tools/setup.sh [--tests]
 set -euo pipefail
 
+# Building and running the game (GoogleTest and Google Benchmark too: the developers' presets
+# configure the tests, though the game alone builds without them).
 packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libvorbis-dev libogg-dev
@@ -10,9 +13,14 @@ packages=(
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgles2
   nlohmann-json3-dev libglm-dev libfmt-dev libspdlog-dev libcli11-dev
   libsqlite3-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-nanum fontconfig xvfb xauth imagemagick xdotool
-  appstream desktop-file-utils dpkg-dev binutils
+  fonts-nanum fontconfig help2man
 )
+# Testing it: a display server for the window tests, pictures, and the package's checkers.
+test_packages=(
+  xvfb xauth imagemagick xdotool
+  appstream desktop-file-utils dpkg-dev binutils lintian man-db
+)
+if [ "${1:-}" = "--tests" ]; then packages+=("${test_packages[@]}"); fi
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-release}"
-./tools/setup.sh
+./tools/setup.sh --tests
 cmake --preset "$preset"
 cmake --build --preset "$preset"
 ctest --preset "$preset"

@@ -25,10 +25,17 @@ done
 echo "installed size: $(field Installed-Size) KiB"
 
 files="$(dpkg-deb -c "$deb" | awk '{print $6}')"
-for f in ./usr/bin/spindrel ./usr/share/spindrel/scenes/Play.json ./usr/share/spindrel/audio/music_0_menu.ogg ./usr/share/applications/com.spindrel.game.desktop \
-         ./usr/share/metainfo/com.spindrel.game.metainfo.xml ./usr/share/icons/hicolor/256x256/apps/com.spindrel.game.png; do
+for f in ./usr/games/spindrel ./usr/share/spindrel/scenes/Play.json ./usr/share/spindrel/audio/music_0_menu.ogg ./usr/share/applications/com.spindrel.game.desktop \
+         ./usr/share/metainfo/com.spindrel.game.metainfo.xml ./usr/share/icons/hicolor/256x256/apps/com.spindrel.game.png \
+         ./usr/share/doc/spindrel/copyright ./usr/share/doc/spindrel/changelog.gz ./usr/share/man/man6/spindrel.6.gz; do
   grep -qx -- "$f" <<<"$files" || { echo "the package lacks $f"; fail=1; }
 done
 # Nothing of the build machine leaks into the package.
 if grep -E '^\./(work|root|home|tmp)/' <<<"$files"; then echo "the package holds build-machine paths"; fail=1; fi
+
+# Debian's own checks: lintian with no error and no warning (its informational notes are shown).
+# It refuses to run as root without a word, so it says so; its checks are the same.
+lint="$(lintian --fail-on none --no-tag-display-limit "$deb" 2>&1 | grep -v '^running with root privileges' || true)"
+[ -n "$lint" ] && echo "$lint"
+if grep -qE '^[EW]: ' <<<"$lint"; then echo "lintian reports errors or warnings (above)"; fail=1; fi
 exit $fail
