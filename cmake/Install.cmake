@@ -41,9 +41,14 @@ set(SPINDREL_DOC_DIR ${CMAKE_BINARY_DIR}/packaging)
 add_custom_command(OUTPUT ${SPINDREL_DOC_DIR}/changelog.gz
   COMMAND ${SPINDREL_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${SPINDREL_DOC_DIR}/changelog.gz
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog VERBATIM)
-# The page is made from the binary's own --help and --version, so the two never disagree.
+# The page is made from the binary's own --help and --version, so the two never disagree; it is
+# dated by the latest changelog entry, not by the day it was built.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog SPINDREL_RELEASE_LINE REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- .*>  " "" SPINDREL_RELEASE_DATE "${SPINDREL_RELEASE_LINE}")
+execute_process(COMMAND date -d "${SPINDREL_RELEASE_DATE}" +%s OUTPUT_VARIABLE SPINDREL_RELEASE_EPOCH
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 add_custom_command(OUTPUT ${SPINDREL_DOC_DIR}/spindrel.6.gz
-  COMMAND ${SPINDREL_HELP2MAN} --section=6 --no-info --no-discard-stderr
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${SPINDREL_RELEASE_EPOCH} ${SPINDREL_HELP2MAN} --section=6 --no-info --no-discard-stderr
           "--name=one-touch arcade game: throw the ball across a turning road"
           --include=${PROJECT_SOURCE_DIR}/packaging/spindrel.h2m
           --output=${SPINDREL_DOC_DIR}/spindrel.6 $<TARGET_FILE:spindrel>

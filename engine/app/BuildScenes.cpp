@@ -17,13 +17,32 @@
 #include "engine/render/RenderRegistration.h"
 #include "engine/ui/Ui.h"
 
-#ifndef SPINDREL_ASSET_ROOTS
-#define SPINDREL_ASSET_ROOTS "assets"
-#endif
-
 namespace eng::app {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The asset folders of a binary that was not installed: a web build's packed ones; a binary in
+// its build folder, those named in the spindrel.assets file the build writes beside it; else
+// ./assets.
+std::string BuildTreeRoots(const std::string& exeDir) {
+#ifdef SPINDREL_ASSET_ROOTS
+  (void)exeDir;
+  return SPINDREL_ASSET_ROOTS;
+#else
+  std::error_code ec;
+  const fs::path file = fs::path(exeDir) / "spindrel.assets";
+  if (!exeDir.empty() && fs::is_regular_file(file, ec)) {
+    std::ifstream in(file);
+    std::string roots;
+    if (std::getline(in, roots) && !roots.empty()) return roots;
+  }
+  return "assets";
+#endif
+}
+
+}  // namespace
 
 std::string AssetRoots() {
   if (const char* env = std::getenv("SPINDREL_ASSETS"); env && *env) return env;
@@ -33,7 +52,7 @@ std::string AssetRoots() {
     std::error_code ec;
     if (fs::is_regular_file(installed / "scenes" / "build.json", ec)) return installed.string();
   }
-  return SPINDREL_ASSET_ROOTS;
+  return BuildTreeRoots(exeDir);
 }
 
 void RegisterEngineTypes() {

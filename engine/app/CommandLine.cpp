@@ -64,8 +64,9 @@ bool IsLanguageTag(const std::string& tag) {
 }
 
 // A CLI11 check from a function that returns the reason a text is refused (empty: accepted).
-CLI::Validator Check(std::function<std::string(const std::string&)> why, const char* name) {
-  return CLI::Validator([why = std::move(why)](std::string& v) { return why(v); }, name);
+// It has no name of its own: the option's value name alone is shown in --help.
+CLI::Validator Check(std::function<std::string(const std::string&)> why) {
+  return CLI::Validator([why = std::move(why)](std::string& v) { return why(v); }, std::string());
 }
 
 std::string DefaultDataDir() {
@@ -81,32 +82,38 @@ std::string DefaultDataDir() {
 }  // namespace
 
 std::optional<int> ParseCommandLine(int argc, char** argv, Options& opt) {
-  CLI::App cli{"Spindrel: tap to throw the ball across the road; dodge what the turning cylinder brings."};
+  CLI::App cli{"Spindrel, a one-touch arcade game: tap to throw the ball across the turning road.", "spindrel"};
+  // Plain value names and one line an option, as a Debian game's --help reads.
+  cli.get_formatter()->column_width(24);
   cli.add_flag("--headless", opt.headless, "no window, no GL, no audio device; fixed 1/60 s frames");
   cli.add_flag("--offscreen", opt.offscreen, "draw with no window (software GL); fixed 1/60 s frames");
-  cli.add_option("--data-dir", opt.dataDir, "folder of saved values and the log (default: the XDG data home)")
-      ->check(Check([](const std::string& v) { return v.empty() ? "the data folder needs a name" : std::string(); }, "DIR"));
+  cli.add_option("--data-dir", opt.dataDir, "folder of the saved values and the log")
+      ->type_name("DIR")
+      ->check(Check([](const std::string& v) { return v.empty() ? "the data folder needs a name" : std::string(); }));
   std::string seedText, framesText;
   auto* seed = cli.add_option("--seed", seedText, "seed of the random source, for repeatable runs")
+      ->type_name("N")
       ->check(Check([](const std::string& v) {
         uint64_t s = 0;
         return WholeNumber<uint64_t>(v, 0, UINT64_MAX, s)
                    ? std::string()
                    : "expected a whole number 0.." + std::to_string(UINT64_MAX) + ", got '" + v + "'";
-      }, "N"));
-  cli.add_option("--lang", opt.lang, "language code instead of the system's (ko, en)")
+      }));
+  cli.add_option("--lang", opt.lang, "language instead of the system's (ko, en)")
+      ->type_name("CODE")
       ->check(Check([](const std::string& v) {
         return IsLanguageTag(v) ? std::string() : "expected a language tag like ko or en-US, got '" + v + "'";
-      }, "CODE"));
-  cli.add_option("--screen", opt.screen, "screen size of headless and off-screen runs, WIDTHxHEIGHT")
-      ->capture_default_str()
+      }));
+  cli.add_option("--screen", opt.screen, "screen size off-screen and headless (720x1280)")
+      ->type_name("WxH")
       ->check(Check([](const std::string& v) {
         int w = 0, h = 0;
         return ParseScreen(v, w, h)
                    ? std::string()
                    : "expected WIDTHxHEIGHT, each 1.." + std::to_string(kMaxScreenSide) + ", got '" + v + "'";
-      }, "WxH"));
+      }));
   cli.add_option("--scenario", opt.scenario, "run a scenario file and exit with its status")
+      ->type_name("FILE")
       ->check(Check([](const std::string& v) -> std::string {
         std::error_code ec;
         const auto st = fs::status(v, ec);
@@ -116,19 +123,28 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& opt) {
         if (ec || size > kMaxScenarioBytes)
           return "'" + v + "' is larger than " + std::to_string(kMaxScenarioBytes) + " bytes, too large for a scenario";
         return {};
-      }, "FILE"));
+      }));
   cli.add_option("--frames", framesText, "run this many frames, then exit")
+      ->type_name("N")
       ->check(Check([](const std::string& v) {
         long f = 0;
         return WholeNumber<long>(v, 0, kMaxFrames, f)
                    ? std::string()
                    : "expected a whole number 0.." + std::to_string(kMaxFrames) + ", got '" + v + "'";
-      }, "N"));
-  cli.add_option("--screenshot", opt.screenshot, "write the last frame to this PNG file at exit (needs drawing)");
-  cli.add_option("--outside", opt.outside,
-                 "behaviour of a local outside service, NAME=VALUE (e.g. ads.mode=skip, games.signin=refuse); repeatable");
+      }));
+  cli.add_option("--screenshot", opt.screenshot, "write the last drawn frame to a PNG file at exit")
+      ->type_name("FILE");
+  // One value an occurrence, every occurrence kept: "--outside a=1 --outside b=2".
+  cli.add_option("--outside", opt.outside, "a local service's behaviour (ads.mode=skip); repeatable")
+      ->type_name("NAME=VALUE")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cli.add_flag("--fps", opt.fps, "show the frame-rate overlay over the play scene");
-  cli.set_version_flag("--version", std::string("spindrel ") + SPINDREL_VERSION);
+  cli.set_help_flag("-h,--help", "print this help and exit");
+  cli.set_version_flag("--version", std::string("spindrel ") + SPINDREL_VERSION +
+                                        "\nCopyright (C) 2026-2027 The Spindrel developers."
+                                        "\nFree software: the code under the MIT licence, the assets under CC BY 4.0.",
+                       "print the version and the licence and exit");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
