@@ -2,6 +2,8 @@
 // and the contact and trigger events handed to components.
 #include <algorithm>
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 #include "engine/core/Object.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -41,7 +43,7 @@ struct PairFilter : btOverlapFilterCallback {
 
 std::unique_ptr<btOverlapFilterCallback> MakePairFilter() { return std::make_unique<PairFilter>(); }
 
-// A trigger pair touches while the two overlap. A solid pair begins touching when they overlap
+// A trigger pair touches while the two overlap (tested in the near callback, below). A solid pair begins touching when they overlap
 // or when the solver has pushed on a point of theirs: Bullet also acts on points a little apart
 // (within the contact margin) that are closing, which is how a glancing touch deflects a ball
 // without the two ever overlapping. Once begun it lasts while the manifold keeps any point, or,
@@ -51,17 +53,62 @@ std::unique_ptr<btOverlapFilterCallback> MakePairFilter() { return std::make_uni
 namespace {
 constexpr btScalar kContactMargin = 0.02f;  // Bullet's default contact breaking threshold
 
-bool Touching(const btPersistentManifold& m, bool trigger, bool wasTouching) {
+bool Touching(const btPersistentManifold& m, bool wasTouching) {
   const int n = m.getNumContacts();
-  if (!trigger && wasTouching && n > 0) return true;
+  if (wasTouching && n > 0) return true;
   for (int j = 0; j < n; ++j) {
     const btManifoldPoint& p = m.getContactPoint(j);
-    if (p.getDistance() <= 0.0f) return true;
-    if (!trigger && p.getAppliedImpulse() > 0.0f) return true;
+    if (p.getDistance() <= 0.0f || p.getAppliedImpulse() > 0.0f) return true;
   }
   return false;
 }
+
+// The collision object's one convex shape and where it stands (a body's compound holds one
+// shape moved to its center).
+bool ConvexPart(const btCollisionObject& co, const btConvexShape*& shape, btTransform& pose) {
+  const btCollisionShape* s = co.getCollisionShape();
+  pose = co.getWorldTransform();
+  if (s->isCompound()) {
+    const auto* compound = static_cast<const btCompoundShape*>(s);
+    if (compound->getNumChildShapes() != 1) return false;
+    pose = pose * compound->getChildTransform(0);
+    s = compound->getChildShape(0);
+  }
+  if (!s->isConvex()) return false;
+  shape = static_cast<const btConvexShape*>(s);
+  return true;
+}
+
+// Whether the two shapes overlap, their margins included: GJK alone on the shapes' cores (no
+// penetration depth, no contact points), the cores meeting or closer than the two margins.
+bool Overlap(const btCollisionObject& a, const btCollisionObject& b) {
+  const btConvexShape* sa = nullptr;
+  const btConvexShape* sb = nullptr;
+  btTransform ta, tb;
+  if (!ConvexPart(a, sa, ta) || !ConvexPart(b, sb, tb)) return false;
+  btGjkEpaSolver2::sResults r;
+  const btVector3 guess = tb.getOrigin() - ta.getOrigin();
+  if (!btGjkEpaSolver2::Distance(sa, ta, sb, tb, guess, r)) return true;  // the cores meet (or just touch)
+  return r.distance <= sa->getMargin() + sb->getMargin();
+}
 }  // namespace
+
+// Runs inside the step's collision detection, on the poses the step starts from (where Bullet's
+// own narrow phase looks). A pair with a trigger needs no contact points: whether it overlaps is
+// all its events ask, so it is tested here and Bullet's narrow phase never sees it.
+void World::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  auto* co0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* co1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  Collider* a = OwnerOf(co0);
+  Collider* b = OwnerOf(co1);
+  if (!a || !b || a == b || !(a->IsTrigger() || b->IsTrigger())) {
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    return;
+  }
+  if (!dispatcher.needsCollision(co0, co1) || !Overlap(*co0, *co1)) return;
+  if (a->state_->serial > b->state_->serial) std::swap(a, b);
+  Get().overlaps_.emplace_back(a, b);
+}
 
 bool World::WithinMargin(const Collider& a, const Collider& b) const {
   auto objectOf = [](const Collider& c) -> const btCollisionObject* {
@@ -94,17 +141,17 @@ void World::CollectEvents() {
     Collider* a = OwnerOf(m->getBody0());
     Collider* b = OwnerOf(m->getBody1());
     if (!a || !b || a == b) continue;
-    PairKind kind;
-    if (a->IsTrigger() || b->IsTrigger()) kind = PairKind::Trigger;
-    else if (CarriedByDynamicBody(a) || CarriedByDynamicBody(b)) kind = PairKind::Collision;
-    else continue;  // two solid followers (or kinematic bodies) pass through each other quietly
+    // Trigger pairs are in overlaps_ (a manifold left from before a flag changed is stale); two
+    // solid followers (or kinematic bodies) pass through each other quietly.
+    if (a->IsTrigger() || b->IsTrigger() || !(CarriedByDynamicBody(a) || CarriedByDynamicBody(b))) continue;
     if (a->state_->serial > b->state_->serial) std::swap(a, b);
     const PairKey key{a->state_->serial, b->state_->serial};
     const Pair* before = Touched(key);
-    if (!Touching(*m, kind == PairKind::Trigger, before && before->kind == kind)) continue;
-    now_.push_back({key, a, b, kind});
+    if (!Touching(*m, before && before->kind == PairKind::Collision)) continue;
+    now_.push_back({key, a, b, PairKind::Collision});
   }
-  // One pair can have several manifolds (one per child shape).
+  for (const auto& [a, b] : overlaps_) now_.push_back({{a->state_->serial, b->state_->serial}, a, b, PairKind::Trigger});
+  // One pair can have several manifolds (one per child shape of a compound).
   auto byKey = [](const Pair& x, const Pair& y) { return x.key < y.key; };
   std::sort(now_.begin(), now_.end(), byKey);
   now_.erase(std::unique(now_.begin(), now_.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }),
@@ -182,6 +229,7 @@ void World::Deliver() {
 void World::DropPairsOf(const Collider& c) {
   pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(), [&](const Pair& p) { return p.a == &c || p.b == &c; }),
                pairs_.end());
+  std::erase_if(overlaps_, [&](const auto& o) { return o.first == &c || o.second == &c; });
 }
 
 }  // namespace eng::physics

@@ -29,6 +29,13 @@ btEmptyShape* EmptyShape() {
   return shape;
 }
 
+btTransform World::FollowerPose(const Collider& c) { return PoseOf(c.GetObject()) * c.state_->offset; }
+
+btCollisionShape* World::BodyShape(const Collider& c) {
+  const ColliderState& s = *c.state_;
+  return s.shape ? static_cast<btCollisionShape*>(s.shape.get()) : s.child.get();
+}
+
 void World::BuildShape(Collider& c) {
   ColliderState& s = *c.state_;
   const Collider::ShapeDesc d = c.Describe();
@@ -86,17 +93,21 @@ void World::BuildShape(Collider& c) {
     }
   }
 
-  auto compound = std::make_unique<btCompoundShape>(false, 1);
   btTransform offset;
   offset.setIdentity();
   offset.setOrigin(ToBt(d.center * signedScale));
-  compound->addChildShape(offset, child.get());
+  std::unique_ptr<btCompoundShape> compound;
+  if (d.center * signedScale != glm::vec3(0.0f)) {
+    compound = std::make_unique<btCompoundShape>(false, 1);
+    compound->addChildShape(offset, child.get());
+  }
 
   // Bullet objects still pointing at the old shape are re-pointed by the caller.
   s.shape = std::move(compound);
   s.child = std::move(child);
+  s.offset = offset;
   s.builtScale = scale;
-  if (s.own) s.own->setCollisionShape(s.shape.get());
+  if (s.own) s.own->setCollisionShape(s.child.get());
 }
 
 void World::Reshape(Collider& c) {
@@ -120,13 +131,13 @@ void World::AddFollower(Collider& c) {
   if (s.ownInWorld) return;
   if (!s.own) s.own = std::make_unique<btCollisionObject>();
   btCollisionObject& co = *s.own;
-  co.setCollisionShape(s.shape.get());
+  co.setCollisionShape(s.child.get());
   co.setUserPointer(&c);
   int flags = btCollisionObject::CF_KINEMATIC_OBJECT;
   if (c.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   co.setCollisionFlags(flags);
   co.forceActivationState(DISABLE_DEACTIVATION);
-  co.setWorldTransform(PoseOf(c.GetObject()));
+  co.setWorldTransform(FollowerPose(c));
   world_.addCollisionObject(&co, kGroup, kMask);
   s.ownInWorld = true;
   s.seenPose = c.GetObject().PoseVersion();
@@ -143,7 +154,7 @@ void World::ConfigureBody(Rigidbody& r) {
   BodyState& s = *r.state_;
   btRigidBody& b = *s.body;
   Collider* c = s.carried;
-  b.setCollisionShape(c ? static_cast<btCollisionShape*>(c->state_->shape.get()) : EmptyShape());
+  b.setCollisionShape(c ? BodyShape(*c) : EmptyShape());
   b.setUserPointer(c);
 
   int flags = b.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |

@@ -22,7 +22,7 @@ uint64_t NextColliderSerial() {
 
 }  // namespace
 
-ColliderState::ColliderState() : serial(NextColliderSerial()) {}
+ColliderState::ColliderState() : serial(NextColliderSerial()) { offset.setIdentity(); }
 
 BodyState::BodyState() {
   btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, EmptyShape(), btVector3(0, 0, 0));
@@ -54,6 +54,7 @@ World::World()
       filter_(MakePairFilter()) {
   world_.setGravity(kGravity);
   world_.getPairCache()->setOverlapFilterCallback(filter_.get());
+  dispatcher_.setNearCallback(&World::NearCallback);
 }
 
 // --- Registration ---
@@ -225,6 +226,7 @@ void World::FixedStep() {
   for (Rigidbody* r : bodies_) r->state_->stepFrom = r->state_->body->getWorldTransform();
   // 3. One Bullet step of exactly the fixed length (no sub-steps, no interpolation). An empty
   //    world has nothing to step, and Bullet's solver set-up would be most of a bare frame.
+  overlaps_.clear();
   if (world_.getNumCollisionObjects() > 0) world_.stepSimulation(Physics::kFixedStep, 0);
   ++steps_;
   // 4. Dynamic bodies tell their objects where they went.
@@ -253,7 +255,7 @@ void World::SyncPoses() {
       continue;
     }
     if (s.ownInWorld) {
-      s.own->setWorldTransform(PoseOf(o));
+      s.own->setWorldTransform(FollowerPose(c));
       world_.updateSingleAabb(s.own.get());
     }
   }
@@ -381,6 +383,7 @@ void World::Clear() {
   colliders_.clear();
   bodies_.clear();
   pairs_.clear();
+  overlaps_.clear();
   accumulator_ = 0.0;
 }
 

@@ -3,8 +3,8 @@
 // (PhysicsWorld.cpp: registration and the step; PhysicsShapes.cpp: shapes and Bullet objects;
 // PhysicsPairs.cpp: pairs and their events; PhysicsQueries.cpp: ray casts).
 //
-// Who owns what: each Collider owns its shape (a one-child compound, so the center offset
-// lives in the shape) and, while no Rigidbody carries it, a follower collision object. Each
+// Who owns what: each Collider owns its shape (a box, sphere, capsule or cylinder, scaled) and,
+// while no Rigidbody carries it, a follower collision object placed at the shape's center. Each
 // Rigidbody owns its btRigidBody, which borrows the shape of the collider it carries. The
 // World owns neither; it only holds the live ones and adds and removes their Bullet objects.
 // Which collider a Rigidbody carries is decided per object by Rebind whenever a collider or
@@ -33,7 +33,10 @@ struct ColliderState {
   std::unique_ptr<btCollisionObject> own;   ///< follower object, used while host is nullptr
   bool ownInWorld = false;
   std::unique_ptr<btCollisionShape> child;  ///< the actual shape, scaled
-  std::unique_ptr<btCompoundShape> shape;   ///< child moved to the center offset
+  /// child moved to the center offset, for a body to carry; only when the center is not 0 (a
+  /// follower is placed at the center instead: a compound sends every pair down the slow path)
+  std::unique_ptr<btCompoundShape> shape;
+  btTransform offset;                       ///< the center offset in the object's frame, scaled
   glm::vec3 builtScale{0.0f};               ///< |lossy scale| the shape was built for
   uint64_t seenPose = 0;                    ///< object's PoseVersion last pushed
 };
@@ -131,6 +134,13 @@ class World {
   void RemoveBody(Rigidbody& r);
   void ApplyGravity(Rigidbody& r);
   void DropPairsOf(const Collider& c);
+  /// Where a collider's follower object stands: the object's pose moved to the shape's center.
+  static btTransform FollowerPose(const Collider& c);
+  /// The shape a body carrying the collider uses: the shape itself, or a compound that moves it
+  /// to its center.
+  static btCollisionShape* BodyShape(const Collider& c);
+  /// Bullet's narrow phase for one pair: a pair with a trigger is only tested for overlap.
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
 
   btDefaultCollisionConfiguration config_;
   btCollisionDispatcher dispatcher_;
@@ -146,6 +156,7 @@ class World {
   std::vector<Pair> pairs_;
   std::vector<Pair> now_;
   std::vector<Event> events_;
+  std::vector<std::pair<Collider*, Collider*>> overlaps_;  ///< trigger pairs overlapping in this step
   double accumulator_ = 0.0;
   long long steps_ = 0;
   bool stepping_ = false;
