@@ -267,6 +267,45 @@ TEST_F(PhysicsTest, BoxMovedByCodeEntersAndLeavesStaticZone) {
   EXPECT_NEAR(leftAt[0], 1.5f, 0.26f);
 }
 
+// A shape's center moves with its object's rotation and scale, on a follower and on a body alike.
+TEST_F(PhysicsTest, OffCenterShapesMeetWhereTheyStand) {
+  struct Case {
+    const char* what;
+    glm::vec3 zoneEuler, zoneScale, zoneCenter, ballCenter;
+    float enter, leave;  // the ball's x
+  };
+  const Case cases[] = {
+      {"turned zone", {0, 90, 0}, {1, 1, 1}, {0, 0, 3}, {0, 0, 0}, 2.0f, 4.0f},
+      {"scaled zone", {0, 0, 0}, {2, 2, 2}, {1.5f, 0, 0}, {0, 0, 0}, 1.5f, 4.5f},
+      {"off-center ball", {0, 0, 0}, {1, 1, 1}, {3, 0, 0}, {-1, 0, 0}, 3.0f, 5.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Physics::Clear();
+    scene_ = std::make_unique<Scene>("PhysicsTest");
+    Scene::SetCurrent(scene_.get());
+    Object* zone = Box("Zone", {0, 0, 0}, {1, 1, 1}, "Default", true);
+    zone->SetEulerAngles(c.zoneEuler);
+    zone->SetLocalScale(c.zoneScale);
+    zone->GetComponent<BoxCollider>()->SetCenter(c.zoneCenter);
+    Object* ball = Ball("Ball", {-2, 0, 0});
+    ball->GetComponent<SphereCollider>()->SetCenter(c.ballCenter);
+    Listener* onBall = Listen(ball);
+    std::vector<float> enteredAt, leftAt;
+    for (float x = -2.0f; x <= 8.0f; x += 0.25f) {
+      ball->SetPosition({x, 0, 0});
+      const size_t before = onBall->events.size();
+      Steps(1);
+      for (size_t i = before; i < onBall->events.size(); ++i)
+        (onBall->events[i].kind == "enter" ? enteredAt : leftAt).push_back(x);
+    }
+    ASSERT_EQ(enteredAt.size(), 1u);
+    ASSERT_EQ(leftAt.size(), 1u);
+    EXPECT_NEAR(enteredAt[0], c.enter, 0.26f);
+    EXPECT_NEAR(leftAt[0], c.leave, 0.26f);
+  }
+}
+
 TEST_F(PhysicsTest, DisabledOrDestroyedWhileInsideLeavesQuietly) {
   Object* zone = Box("Zone", {0, 0, 0}, {4, 4, 4}, "Default", true);
   Listener* onZone = Listen(zone);
