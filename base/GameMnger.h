@@ -43,6 +43,7 @@ class GameMnger : public eng::Component {
   bool OK_TouchLock = false;        ///< taps on the play field are ignored while set
   int Num_Bgm = 0;                  ///< 1 while the music is muted ("bgm")
   int Num_Sfx = 0;                  ///< 1 while the effects are muted ("sfx")
+  int Num_Quality = 0;              ///< the scene's scale ("quality"): 0 the game's choice, 1 100 %, 2 75 %, 3 50 %
   std::vector<int> Num_RandomLevel; ///< the run's stage order (indices into OBJ_StageGroup)
   int Num_ClearStage = 0;           ///< position in Num_RandomLevel of the stage releasing now
   float Num_NextBlockTime = 0.0f;   ///< wait before the next box release, scaled seconds
@@ -53,6 +54,7 @@ class GameMnger : public eng::Component {
   std::vector<eng::Asset<eng::AudioClip>> Sound; ///< music clips: 0 menu, 1 run
   eng::Ref<BallControl> BallC;                   ///< the ball; its source plays every effect
   std::vector<eng::ObjectRef> OBJ_SoundIMG;      ///< 0 music on, 1 music off, 2 effects on, 3 effects off
+  eng::Ref<eng::Text> TXT_Quality;               ///< the option menu's scene scale: "AUTO", "100%", "75%", "50%"
 
   // --- Play field (scene) ---
   eng::ObjectRef OBJ_Cylinder;       ///< the turning cylinder; released boxes follow its first child
@@ -165,6 +167,10 @@ class GameMnger : public eng::Component {
   void OptionMenuClose();
   void OptionBGM();
   void OptionSFX();
+  /// The next scene scale (the game's choice, 100 %, 75 %, 50 %, round again); saved at once.
+  void OptionQuality();
+  /// Applies Num_Quality to the renderer's scale and the option menu's text.
+  void ApplyQuality();
   void ExitOpen();
   void ExitClose();
   void Exit();

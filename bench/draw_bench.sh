@@ -14,6 +14,8 @@
 #   DRAW_BENCH_CORES=2,3 picks the cores (0,1).   A ten-minute run: draw_bench.sh run "" 36000
 #   DRAW_BENCH_KEEP=DIR keeps each run's whole standard error there (outN.txt), to look at the
 #   worst frames beside what the game logged around them.
+#   DRAW_BENCH_SCALE=100|75|50 draws the scene at that share of the screen (the option menu's
+#   quality control; off-screen runs otherwise draw at full scale).
 #
 # The machine may be shared: run a few times (RUNS), quote the median run and the load.
 set -euo pipefail
@@ -25,14 +27,24 @@ runs="${4:-1}"
 cores="${DRAW_BENCH_CORES:-0,1}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+scale=""
+case "${DRAW_BENCH_SCALE:-}" in
+  "") ;;
+  100) scale="call GameMnger.OptionQuality" ;;
+  75) scale=$'call GameMnger.OptionQuality\ncall GameMnger.OptionQuality' ;;
+  50) scale=$'call GameMnger.OptionQuality\ncall GameMnger.OptionQuality\ncall GameMnger.OptionQuality' ;;
+  *) echo "draw_bench: DRAW_BENCH_SCALE is 100, 75 or 50" >&2; exit 2 ;;
+esac
 case "$what" in
   menu) cat > "$work/bench.scn" <<SCN
 until scene.name == Play within 3
+$scale
 frames $frames
 SCN
   ;;
   run) cat > "$work/bench.scn" <<SCN
 until scene.name == Play within 3
+$scale
 frames 1
 click GameMnger.Rect_StartBtn
 until GameMnger.Num_Score >= 1 within 20

@@ -35,6 +35,8 @@ void GameMnger::Reflect(eng::TypeBuilder<GameMnger>& b) {
   b.Field("OK_TouchLock", &GameMnger::OK_TouchLock);
   b.Field("Num_Bgm", &GameMnger::Num_Bgm);
   b.Field("Num_Sfx", &GameMnger::Num_Sfx);
+  b.Field("Num_Quality", &GameMnger::Num_Quality);
+  b.Field("TXT_Quality", &GameMnger::TXT_Quality);
   b.Field("Num_RandomLevel", &GameMnger::Num_RandomLevel);
   b.Field("Num_ClearStage", &GameMnger::Num_ClearStage);
   b.Field("Num_NextBlockTime", &GameMnger::Num_NextBlockTime);
@@ -128,6 +130,7 @@ void GameMnger::Reflect(eng::TypeBuilder<GameMnger>& b) {
   b.Op("BallPosReset", &GameMnger::BallPosReset);
   b.Op("OptionMenuOpen", &GameMnger::OptionMenuOpen);
   b.Op("OptionMenuClose", &GameMnger::OptionMenuClose);
+  b.Op("OptionQuality", &GameMnger::OptionQuality);
   b.Op("OptionBGM", &GameMnger::OptionBGM);
   b.Op("OptionSFX", &GameMnger::OptionSFX);
   b.Op("ExitOpen", &GameMnger::ExitOpen);
@@ -210,6 +213,8 @@ void GameMnger::Start() {
   if (eng::AudioSource* effects = ball ? ball->AS.Get() : nullptr) effects->SetMute(Num_Sfx != 0);
   SetActive(OBJ_SoundIMG[2], Num_Sfx == 0);
   SetActive(OBJ_SoundIMG[3], Num_Sfx != 0);
+  Num_Quality = save::SavedValues::Read(save::keys::Quality);
+  ApplyQuality();
   SoundPlay(0);
 
   Num_CurrentTrack = save::SavedValues::Read(save::keys::Track);

@@ -1,9 +1,12 @@
-// The option menu (music and effect toggles), the exit confirmation and the store links.
+// The option menu (music and effect toggles, the scene's scale), the exit confirmation and the store links.
 // Toggles act and save at once; start-up re-applies them at the next launch.
+#include <iterator>
+
 #include <fmt/format.h>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/platform/Application.h"
+#include "engine/render/RenderScale.h"
 #include "field/BallControl.h"
 #include "base/GameConfig.h"
 #include "base/GameMnger.h"
@@ -40,6 +43,27 @@ void GameMnger::OptionSFX() {
   save::SavedValues::Write(save::keys::Sfx, Num_Sfx);
   SetActive(OBJ_SoundIMG[2], !mute);
   SetActive(OBJ_SoundIMG[3], mute);
+}
+
+namespace {
+// The scene scales the option menu offers, by saved value; anything else is the game's choice.
+constexpr struct {
+  float scale;  // 0: the game's choice
+  const char* text;
+} kQualities[] = {{0.0f, "AUTO"}, {1.0f, "100%"}, {0.75f, "75%"}, {0.5f, "50%"}};
+constexpr int kQualityCount = static_cast<int>(std::size(kQualities));
+}  // namespace
+
+void GameMnger::OptionQuality() {
+  Num_Quality = Num_Quality >= 0 && Num_Quality < kQualityCount - 1 ? Num_Quality + 1 : 0;
+  save::SavedValues::Write(save::keys::Quality, Num_Quality);
+  ApplyQuality();
+}
+
+void GameMnger::ApplyQuality() {
+  const int q = Num_Quality >= 0 && Num_Quality < kQualityCount ? Num_Quality : 0;
+  eng::RenderScale::SetChoice(kQualities[q].scale);
+  SetText(TXT_Quality, kQualities[q].text);
 }
 
 void GameMnger::ExitOpen() {

@@ -20,11 +20,13 @@ inline constexpr std::string_view RandomTrack = "randomtrack";        ///< 1 whi
 inline constexpr std::string_view SelectSkin = "selectskin";          ///< chosen ball skin, 0..35
 inline constexpr std::string_view RandomSkin = "randomskin";          ///< 1 while a random skin is used
 inline constexpr std::string_view FromLogo = "fromlogo";              ///< 1 once the logo scene has run
+inline constexpr std::string_view Quality = "quality";                ///< scene scale: 0 the game's choice, 1 100 %, 2 75 %, 3 50 %
 
 /// Every key of the game, in the order above.
-inline constexpr std::array<std::string_view, 14> All = {
+inline constexpr std::array<std::string_view, 15> All = {
     Bgm,        Sfx,        Coin,  BestScore,   LastScore,  NewBestScore, CurrentUserExp,
     OldUserExp, UserLevel,  Track, RandomTrack, SelectSkin, RandomSkin,   FromLogo,
+    Quality,
 };
 
 /// Appended to a key for the entry holding its check digest (a text).

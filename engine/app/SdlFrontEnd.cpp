@@ -18,6 +18,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/sdl/Window.h"
+#include "engine/render/RenderScale.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Ui.h"
 
@@ -131,6 +132,9 @@ class SdlFrontEnd : public FrontEnd {
       Audio::PauseAll(paused);
       log::Info("{}", paused ? "paused: the window lost focus" : "resumed: the window is back");
     });
+    // The game picks the scene's scale only in a real window: off-screen pictures (tests,
+    // benchmarks) stay the same from run to run.
+    RenderScale::SetAutomatic(!offscreen_);
     last_ = std::chrono::steady_clock::now();
     return true;
   }
@@ -149,6 +153,7 @@ class SdlFrontEnd : public FrontEnd {
     const auto now = std::chrono::steady_clock::now();
     const float dt = std::chrono::duration<float>(now - last_).count();
     last_ = now;
+    frameStart_ = now;
 #ifndef __EMSCRIPTEN__
     if (window_->Paused()) std::this_thread::sleep_for(std::chrono::milliseconds(30));
 #endif
@@ -158,10 +163,15 @@ class SdlFrontEnd : public FrontEnd {
   void Draw(Scene& scene) override {
     scene_ = &scene;
     renderer_.Resize(Screen::RenderWidth(), Screen::RenderHeight());
+    renderer_.SetSceneScale(RenderScale::Current());
     Ui::RunOnGUI(scene);
     renderer_.DrawScene(scene);
     const PixelRect vp = window_->Viewport();
     renderer_.Present(window_->DrawableSize(), {vp.x, vp.y, vp.width, vp.height});
+    // The frame's work, up to its picture presented (Present waits for the one before it to be
+    // drawn), without the swap's and the pacing's waits for the display.
+    if (drewOnce_ && !window_->Paused())
+      RenderScale::Observe(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart_).count());
     window_->SwapBuffers();
     if (!drewOnce_) window_->OpenControls();
     drewOnce_ = true;
@@ -204,6 +214,7 @@ class SdlFrontEnd : public FrontEnd {
   bool drewOnce_ = false;
   std::string stateFile_;
   std::chrono::steady_clock::time_point last_;
+  std::chrono::steady_clock::time_point frameStart_;  ///< when the frame being drawn began
 };
 
 }  // namespace

@@ -20,11 +20,25 @@
 #include "engine/render/OccluderPass.h"
 #include "engine/render/RasterThreads.h"
 #include "engine/render/RenderTarget.h"
+#include "engine/render/ScaledScene.h"
 #include "engine/render/SkyPass.h"
 
 namespace eng {
 
 using namespace render_detail;
+
+namespace {
+// Moves each corner of each quad (four clip-space corners) towards the quad's middle by inset.
+void InsetQuads(std::vector<glm::vec2>& quads, glm::vec2 inset) {
+  for (size_t q = 0; q + 4 <= quads.size(); q += 4) {
+    const glm::vec2 mid = (quads[q] + quads[q + 1] + quads[q + 2] + quads[q + 3]) * 0.25f;
+    for (size_t i = q; i < q + 4; ++i) {
+      const glm::vec2 toMid = mid - quads[i];
+      quads[i] += glm::sign(toMid) * glm::min(glm::abs(toMid), inset);
+    }
+  }
+}
+}  // namespace
 
 struct Renderer::Impl {
   bool ready = false;
@@ -40,6 +54,8 @@ struct Renderer::Impl {
   };
   std::vector<PassEntry> passes;
   OccluderPass occluders;
+  ScaledScene scaled;
+  float sceneScale = 1.0f;
   std::vector<glm::vec2> occluderQuads;
   int nextPassId = 1;
   FrameStats stats;
@@ -49,15 +65,26 @@ struct Renderer::Impl {
   /// scissored pixel that the frame then covers: a software rasteriser compiles its code for a
   /// program and state on first use (tens of milliseconds), so this happens on the second
   /// frame (the logo) instead of mid-run (the first particles, the first glossy ball).
-  void WarmUp() {
+  /// The scene's own target (below full scale) has another colour format than the frame's
+  /// framebuffer, so the programs are compiled for both, and the stretch between them.
+  void WarmUp(bool scaledNow) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 1, 1);
+    WarmPasses();
+    if (!scaledNow && scaled.Bind(16, 16)) WarmPasses();
+    target.Bind2D();
+    glEnable(GL_SCISSOR_TEST);
+    if (scaledNow) WarmPasses();
+    if (scaled.Width() > 0) scaled.WarmUp();
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    if (scaledNow) scaled.Bind(scaled.Width(), scaled.Height());
+  }
+  void WarmPasses() {
     meshes.WarmUp();
     sky.WarmUp();
     billboards.WarmUp();
     occluders.WarmUp();
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
   }
 };
 
@@ -78,7 +105,7 @@ bool Renderer::Init(int width, int height) {
   SpreadRasteriserThreads();
   s.timer.Init();
   s.frames = 0;
-  if (!s.meshes.Init() || !s.sky.Init() || !s.billboards.Init() || !s.occluders.Init() ||
+  if (!s.meshes.Init() || !s.sky.Init() || !s.billboards.Init() || !s.occluders.Init() || !s.scaled.Init() ||
       !s.target.Init(width, height)) {
     Shutdown();
     return false;
@@ -96,6 +123,7 @@ void Renderer::Shutdown() {
   s.sky.Shutdown();
   s.billboards.Shutdown();
   s.occluders.Shutdown();
+  s.scaled.Shutdown();
   s.ready = false;
 }
 
@@ -107,6 +135,15 @@ void Renderer::Resize(int width, int height) {
   log::Info("renderer: render target {}x{} -> {}x{}", s.target.Width(), s.target.Height(), width, height);
   if (!s.target.Resize(width, height)) s.ready = false;
 }
+
+void Renderer::SetSceneScale(float scale) {
+  const float next = std::clamp(scale, 0.25f, 1.0f);
+  if (next != impl_->sceneScale)
+    log::Info("renderer: the scene is drawn at {:.0f} % of {}x{}", next * 100.0f, Width(), Height());
+  impl_->sceneScale = next;
+}
+
+float Renderer::SceneScale() const { return impl_->sceneScale; }
 
 int Renderer::Width() const { return impl_->target.Width(); }
 int Renderer::Height() const { return impl_->target.Height(); }
@@ -121,9 +158,15 @@ void Renderer::DrawScene(Scene& scene) {
     s.ready = false;
     return;
   }
-  if (s.frames++ == 1) s.WarmUp();
+  const int fullWidth = s.target.Width(), fullHeight = s.target.Height();
+  // Below full scale the scene goes into a smaller target of its own, stretched over the frame
+  // before the passes (the UI) draw at full size.
+  const bool scaled = s.sceneScale < 1.0f &&
+                      s.scaled.Bind(ScaledScene::Scaled(fullWidth, s.sceneScale), ScaledScene::Scaled(fullHeight, s.sceneScale));
+  if (!scaled && s.scaled.Width() > 0) s.scaled.Free();
+  if (s.frames++ == 1) s.WarmUp(scaled);
   glDepthMask(GL_TRUE);
-  const int width = s.target.Width(), height = s.target.Height();
+  const int width = scaled ? s.scaled.Width() : fullWidth, height = scaled ? s.scaled.Height() : fullHeight;
 
   Camera* cam = Camera::Main(scene);
   if (!cam) LiveList<Camera>::ForScene(scene, [&](Camera& c) { if (!cam) cam = &c; });
@@ -142,7 +185,10 @@ void Renderer::DrawScene(Scene& scene) {
     glClear(sky && !plan.flatByClear ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     s.occluderQuads.clear();
     for (auto& p : s.passes)
-      if (p.occluders) p.occluders(width, height, s.occluderQuads);
+      if (p.occluders) p.occluders(fullWidth, fullHeight, s.occluderQuads);
+    // Stretched, a scene pixel at a quad's edge is read into the full-size pixels beside it,
+    // outside what the pass covers: the quads give up two scene pixels on each side.
+    if (scaled) InsetQuads(s.occluderQuads, glm::vec2(4.0f / width, 4.0f / height));
     s.occluders.Draw(s.occluderQuads);
     s.meshes.DrawOpaque(scene, *cam, viewProj, glm::vec2(width, height), s.stats);
     if (sky) s.sky.Draw(plan, width, height, s.stats);
@@ -150,9 +196,13 @@ void Renderer::DrawScene(Scene& scene) {
     s.meshes.DrawTransparent(viewProj, s.stats);
     s.billboards.Draw(scene, *cam, viewProj, s.stats);
   }
+  if (scaled) {
+    s.target.Bind2D();
+    s.scaled.Stretch();
+  }
   for (auto& p : s.passes) {
     s.target.Bind2D();
-    p.pass(width, height);
+    p.pass(fullWidth, fullHeight);
   }
   s.target.Bind2D();
 }

@@ -62,6 +62,10 @@ class Renderer {
   void Resize(int width, int height);
   int Width() const;
   int Height() const;
+  /// The share of the render resolution the 3D scene is drawn at (0.25..1; 1 by default); the
+  /// passes (the UI) always draw at the full resolution.
+  void SetSceneScale(float scale);
+  float SceneScale() const;
 
   /// Draws the scene through its main camera (else its first live camera) into the target,
   /// then runs the passes. Without any camera the target is cleared to black.

@@ -21,6 +21,7 @@
 #include "engine/core/SceneLoader.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/sdl/Window.h"
+#include "engine/render/RenderScale.h"
 #include "engine/render/Camera.h"
 #include "engine/render/FirstLevel.h"
 #include "engine/render/GpuUpload.h"
@@ -783,3 +784,50 @@ TEST(FramePacing, TheSwapPacesTheLoopOnlyWhileFramesComeAPeriodApart) {
 }
 
 }  // namespace
+
+// The game's own scene scale, fed frame working times a second at a time.
+TEST(RenderScaleChooser, StepsDownWhenSlowBackWhenItDidNotHelpAndUpWithRoom) {
+  using eng::RenderScale::Chooser;
+  struct Second {
+    double ms;    // every frame of the second takes this long
+    float scale;  // the scale after it
+  };
+  struct Case {
+    const char* what;
+    std::vector<Second> seconds;
+  };
+  const Case cases[] = {
+      {"steady and fast stays full", {{8, 1.0f}, {14, 1.0f}, {14.9, 1.0f}}},
+      {"slow steps down, each step helping", {{20, 0.75f}, {16, 0.5f}, {9, 0.5f}}},
+      {"room to spare steps back up", {{20, 0.75f}, {10, 0.75f}, {5, 1.0f}}},
+      {"a step that did not help is taken back for good", {{20, 0.75f}, {19, 1.0f}, {20, 1.0f}, {20, 1.0f}}},
+      {"the second step taken back keeps the first", {{20, 0.75f}, {16, 0.5f}, {15.5, 0.75f}, {16, 0.75f}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Chooser chooser;
+    for (size_t i = 0; i < c.seconds.size(); ++i) {
+      for (int f = 0; f < Chooser::kWindow; ++f) chooser.Add(c.seconds[i].ms);
+      EXPECT_FLOAT_EQ(chooser.Scale(), c.seconds[i].scale) << "after second " << i + 1;
+    }
+  }
+}
+
+TEST(RenderScaleChoice, ThePlayersChoiceHoldsAndTheGameChoosesOnlyWhenAllowed) {
+  namespace rs = eng::RenderScale;
+  rs::SetAutomatic(false);
+  rs::SetChoice(0.5f);
+  EXPECT_FLOAT_EQ(rs::Current(), 0.5f);
+  for (int f = 0; f < 600; ++f) rs::Observe(5.0);  // fast frames do not override the player
+  EXPECT_FLOAT_EQ(rs::Current(), 0.5f);
+  rs::SetChoice(0.0f);
+  for (int f = 0; f < 600; ++f) rs::Observe(30.0);
+  EXPECT_FLOAT_EQ(rs::Current(), 1.0f) << "off-screen runs draw at full scale";
+  rs::SetAutomatic(true);
+  for (int f = 0; f < rs::Chooser::kWindow; ++f) rs::Observe(30.0);
+  EXPECT_FLOAT_EQ(rs::Current(), 0.75f);
+  rs::SetChoice(5.0f);
+  EXPECT_FLOAT_EQ(rs::Current(), 1.0f);
+  rs::SetChoice(0.0f);
+  rs::SetAutomatic(false);
+}

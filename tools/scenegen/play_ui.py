@@ -209,11 +209,13 @@ def option_menu():
         ui("Dim", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[image("#0E1830AA"), comp("Overlay")]),
         ui("Panel", size=(600, 760), components=[image(PANEL, "textures/ui_panel.png")], children=[
             ui("Title", anchor=(0.5, 1), size=(72, 72), pos=(0, -24), pivot=(0.5, 1), components=[image(WHITE, "textures/icon_options.png")]),
-            toggle("BgmBtn", "OptionBGM", "textures/icon_music_on.png", "textures/icon_music_off.png", (-110, 150)),
-            toggle("SfxBtn", "OptionSFX", "textures/icon_sfx_on.png", "textures/icon_sfx_off.png", (110, 150)),
-            pill("ReviewBtn", None, "GoReview", pos=(-110, -60), size=(190, 110), color=WHITE, icon="textures/icon_star.png"),
-            pill("MoreBtn", None, "GoCorvella", pos=(110, -60), size=(190, 110), color=WHITE, icon="textures/icon_more.png"),
-            pill("CloseBtn", None, "OptionMenuClose", pos=(0, -250), size=(200, 96), icon="textures/icon_close.png"),
+            toggle("BgmBtn", "OptionBGM", "textures/icon_music_on.png", "textures/icon_music_off.png", (-110, 180)),
+            toggle("SfxBtn", "OptionSFX", "textures/icon_sfx_on.png", "textures/icon_sfx_off.png", (110, 180)),
+            pill("ReviewBtn", None, "GoReview", pos=(-110, 20), size=(190, 110), color=WHITE, icon="textures/icon_star.png"),
+            pill("MoreBtn", None, "GoCorvella", pos=(110, 20), size=(190, 110), color=WHITE, icon="textures/icon_more.png"),
+            # The scene's scale: the game's choice, or 100 %, 75 %, 50 % of the screen.
+            pill("QualityBtn", "AUTO", "OptionQuality", pos=(0, -115), size=(410, 96), color=SOFT),
+            pill("CloseBtn", None, "OptionMenuClose", pos=(0, -262), size=(200, 96), icon="textures/icon_close.png"),
         ]),
     ])
 
@@ -260,6 +262,7 @@ def manager_fields():
         "OBJ_GameMenu": f"{c}/GameMenu",
         "OBJ_TitleText": f"{c}/MainMenu/TitleText",
         "TXT_Coins": f"{c}/Coins/Count",
+        "TXT_Quality": f"{c}/OptionMenu/Panel/QualityBtn/Label",
         "Rect_Coins": f"{c}/Coins",
         "OBJ_TapGuide": f"{c}/TapGuide",
         "OBJ_GameoverMenu": f"{c}/GameoverMenu",
