@@ -35,6 +35,7 @@ if grep -E '^\./(work|root|home|tmp)/' <<<"$files"; then echo "the package holds
 
 # Debian's own checks: lintian with no error and no warning (its informational notes are shown).
 # It refuses to run as root without a word, so it says so; its checks are the same.
+command -v lintian >/dev/null || { echo "lintian is not installed (tools/setup.sh --tests installs it)"; exit 1; }
 lint="$(lintian --fail-on none --no-tag-display-limit "$deb" 2>&1 | grep -v '^running with root privileges' || true)"
 [ -n "$lint" ] && echo "$lint"
 if grep -qE '^[EW]: ' <<<"$lint"; then echo "lintian reports errors or warnings (above)"; fail=1; fi
