@@ -34,7 +34,7 @@ done
 if grep -E '^\./(work|root|home|tmp)/' <<<"$files"; then echo "the package holds build-machine paths"; fail=1; fi
 
 # Debian's own checks: lintian with no error and no warning (its informational notes are shown).
-# It refuses to run as root without a word, so it says so; its checks are the same.
+# As root it first warns that it runs as root (its checks are the same); that line is dropped.
 command -v lintian >/dev/null || { echo "lintian is not installed (tools/setup.sh --tests installs it)"; exit 1; }
 lint="$(lintian --fail-on none --no-tag-display-limit "$deb" 2>&1 | grep -v '^running with root privileges' || true)"
 [ -n "$lint" ] && echo "$lint"
