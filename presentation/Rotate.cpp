@@ -18,8 +18,14 @@ void Rotate::Reflect(eng::TypeBuilder<Rotate>& b) {
 
 void Rotate::OnEnable() {
   if (!OK_PingPong && !OK_360 && !OK_Hammer) return;
+  eng::Object& o = GetObject();
+  if (!ownRotationKnown_) {
+    ownRotation_ = o.LocalRotation();
+    ownRotationKnown_ = true;
+  }
+  o.SetLocalRotation(ownRotation_);
   // Angles are taken literally, so 360 about an axis is a whole turn.
-  eng::Tween t = eng::Tweens::RotateLocal(&GetObject(), {Num_X, Num_Y, Num_Z}, Num_speed, eng::RotateMode::FastBeyond360)
+  eng::Tween t = eng::Tweens::RotateLocal(&o, {Num_X, Num_Y, Num_Z}, Num_speed, eng::RotateMode::FastBeyond360)
                      .Relative()
                      .SetDelay(Num_delay);
   if (OK_PingPong) t.SetEase(eng::Ease::InOutCubic).SetLoops(-1, eng::LoopType::Yoyo);

@@ -2,7 +2,10 @@
 // Turns its object about its own axes every time the component is switched on: a swing
 // (OK_PingPong), an endless spin (OK_360) or one bouncing turn (OK_Hammer). The first flag set
 // in that order decides; with none set nothing moves. Switching off stops every tween of the
-// object where it stands; the next switch-on turns on from there.
+// object where it stands; the next switch-on turns from the pose the object had when first
+// switched on, so a swing hidden half-way and shown again does not drift.
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/core/Component.h"
 
 class Rotate : public eng::Component {
@@ -19,4 +22,8 @@ class Rotate : public eng::Component {
 
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  glm::quat ownRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  bool ownRotationKnown_ = false;
 };

@@ -11,7 +11,13 @@ void Scale::Reflect(eng::TypeBuilder<Scale>& b) {
 }
 
 void Scale::OnEnable() {
-  eng::Tweens::ScaleLocal(&GetObject(), glm::vec3(Num_Scale), Num_speed)
+  eng::Object& o = GetObject();
+  if (!ownScaleKnown_) {
+    ownScale_ = o.LocalScale();
+    ownScaleKnown_ = true;
+  }
+  o.SetLocalScale(ownScale_);
+  eng::Tweens::ScaleLocal(&o, glm::vec3(Num_Scale), Num_speed)
       .Relative()
       .SetEase(eng::Ease::Linear)
       .SetLoops(-1, eng::LoopType::Yoyo);

@@ -1,7 +1,11 @@
 #pragma once
-// An endless pulse of its object's size, from where it stands to that plus Num_Scale on each
-// axis and back, begun every time the component is switched on. Switching off stops every
-// tween of the object at its current size.
+// An endless pulse of its object's size, from its own size to that plus Num_Scale on each axis
+// and back, begun every time the component is switched on. Its own size is the one it had when
+// first switched on: a pulse switched off half-way and on again starts from there, so a control
+// hidden and shown again never grows. Switching off stops every tween of the object at its
+// current size.
+#include <glm/glm.hpp>
+
 #include "engine/core/Component.h"
 
 class Scale : public eng::Component {
@@ -12,4 +16,8 @@ class Scale : public eng::Component {
 
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  glm::vec3 ownScale_{1.0f};
+  bool ownScaleKnown_ = false;
 };

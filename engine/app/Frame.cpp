@@ -47,11 +47,16 @@ FrameResult RunFrame(FrameFeed& feed) {
   Tweens::Update(Time::DeltaTime());
 
   // 6. End of frame: deferred destroys, saved values committed, then a scene switch (the old
-  //    scene's bodies, tweens and routines end with its objects).
+  //    scene's bodies, tweens and routines end with its objects). A new scene starts at once,
+  //    so its first drawn frame shows what its components set up (saved values, not the
+  //    scene file's placeholders).
   feed.BeforeEndOfFrame();
   if (Scene* s = Scene::Current()) s->EndOfFrame();
   if (Prefs* prefs = feed.SavedValues()) prefs->Commit();
-  if (SceneManager::ApplyPending() && Scene::Current()) feed.SceneSwitched(*Scene::Current());
+  if (SceneManager::ApplyPending() && Scene::Current()) {
+    feed.SceneSwitched(*Scene::Current());
+    Scene::Current()->RunStarts();
+  }
 
   // 7. Draw, with bodies between their last two steps (the game only ever sees the steps).
   if (Scene* s = Scene::Current()) {

@@ -190,6 +190,14 @@ void Scene::DestroyNow(Object* obj) {
 // --- Frame phases ---
 
 void Scene::RunStartsAndUpdates() {
+  RunStarts();
+  for (size_t i = 0; i < updateList_.size(); ++i) {
+    Component* c = updateList_[i];
+    if (c->live_ && !c->destroyed_) c->Update();
+  }
+}
+
+void Scene::RunStarts() {
   if (!pendingStart_.empty()) {
     std::vector<Component*> batch;
     batch.swap(pendingStart_);
@@ -206,10 +214,6 @@ void Scene::RunStartsAndUpdates() {
       updateList_.insert(pos, c);
       c->Start();
     }
-  }
-  for (size_t i = 0; i < updateList_.size(); ++i) {
-    Component* c = updateList_[i];
-    if (c->live_ && !c->destroyed_) c->Update();
   }
 }
 

@@ -75,6 +75,8 @@ class Scene {
   double Now() const { return now_; }
   /// Start for components new this frame (by execution order), then Update for all.
   void RunStartsAndUpdates();
+  /// Start only, for the components not started yet (by execution order).
+  void RunStarts();
   /// Deferred and due delayed destroys take effect.
   void EndOfFrame();
   /// Calls fn for every live (active and enabled) component, in update order.

@@ -3,7 +3,8 @@
 # mouse (xdotool) as a player would drive it: the first launch's menu, PLAY, the tap guide, a
 # first run with one tap that gets the ball past the first block, the crash, the continue
 # offer paid for with the video, the crash of the continued run and its results card, home to
-# the menu, a second run. Each step is checked on the window's pixels (taken by the X server,
+# the menu, a second run; then a second launch, whose menu shows the saved values from its
+# first drawn frame, and thirty visits to the options, after which PLAY keeps its size. Each step is checked on the window's pixels (taken by the X server,
 # not by the game) and kept as a screenshot in OUT_DIR, to be looked at.
 # Usage: playthrough.sh SPINDREL OUT_DIR. Exits 77 (skipped) when Xvfb or xdotool is missing.
 set -uo pipefail
@@ -126,6 +127,56 @@ play() {
   guide_up 11_second_run && fail "the tap guide shows on the second run"
   sleep 4
   shot 12_second_run_later
+  kill $pid
+  wait $pid || true
+
+  echo "a returning player's launch: the saved values from the first drawn frame of the menu on"
+  "$exe" --data-dir "$data" >> "$data/out.txt" 2>&1 &
+  pid=$!
+  wid=$(find_window 150)
+  [ -n "$wid" ] || fail "no window named Spindrel at the second launch"
+  # Photographs as fast as the X server gives them, from the logo until PLAY is up: none may
+  # show the play scene as its file has it (the peach sky of no track, 0 coins, LV 0).
+  peach() { more "$(share "$1" "#FFE3C2" 0.0 0.30 0.12 0.25)" 0.5; }
+  for i in $(seq 1 80); do
+    shot "13_relaunch_$(printf %02d "$i")" > /dev/null
+    peach "13_relaunch_$(printf %02d "$i")" && fail "picture $i of the second launch shows the unset play scene (13_relaunch_$(printf %02d "$i").png)"
+    menu_up "13_relaunch_$(printf %02d "$i")" && break
+  done
+  menu_up "13_relaunch_$(printf %02d "$i")" || fail "the main menu is not up at the second launch"
+  echo "  $i pictures up to the menu"
+  sleep 1
+
+  echo "thirty visits to the options leave PLAY its size"
+  # PLAY's width: the orange across its band, at its widest over a little more than one pulse.
+  play_width() {
+    local w best=0
+    for j in 1 2 3 4 5 6 7 8 9 10 11 12; do
+      shot "$1" > /dev/null
+      w=$(convert "$out/$1.png" -crop "$(awk -v W="$WIDTH" -v H="$HEIGHT" 'BEGIN{printf "%dx%d+0+%d", W, 0.2*H, 0.52*H}')" +repage \
+            -fuzz 10% -fill black +opaque "#FFB300" -fill white -opaque "#FFB300" -trim -format "%w" info: 2>/dev/null)
+      [ "${w:-0}" -gt "$best" ] && best=$w
+      sleep 0.2
+    done
+    echo "$best"
+  }
+  before=$(play_width 14_play_before)
+  [ "$before" -gt $((WIDTH / 3)) ] || fail "PLAY is not on screen before the visits ($before px wide)"
+  tap_at 0.733 0.904
+  sleep 0.5
+  shot 15_options
+  read -r cx cy cw <<< "$(find_colour 15_options "#FFB300")"
+  [ -n "${cw:-}" ] && [ "${cw%.*}" -gt 20 ] || fail "the options screen has no close control"
+  for i in $(seq 1 30); do
+    [ "$i" -gt 1 ] && { tap_at 0.733 0.904; sleep 0.25; }
+    xdotool mousemove --window "$wid" "${cx%.*}" "${cy%.*}" click 1
+    sleep 0.3
+  done
+  menu_up 15_options && fail "the options screen did not open"
+  after=$(play_width 16_play_after_30_visits)
+  echo "  PLAY at its widest: $before px at the launch, $after px after 30 visits"
+  awk -v a="$after" -v b="$before" 'BEGIN { exit !(a <= b * 1.04 && a >= b * 0.96) }' \
+    || fail "PLAY changed size over 30 visits to the options: $before px, then $after px"
   kill $pid
   wait $pid || true
   trap - EXIT
