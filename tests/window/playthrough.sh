@@ -29,8 +29,9 @@ play() {
   shot() { import -window "$wid" "$out/$1.png"; echo "  $1.png"; }
   # Share of a box (fractions x y w h of the window) in a colour, in the last picture NAME.
   share() {
-    local name="$1" colour="$2" x="$3" y="$4" w="$5" h="$6" fuzz="${7:-12%}"
-    convert "$out/$name.png" -crop "$(awk -v a="$w" -v b="$h" -v c="$x" -v d="$y" -v W="$WIDTH" -v H="$HEIGHT" \
+    local name="$1" colour="$2" x="$3" y="$4" w="$5" h="$6" fuzz="${7:-12%}" W H
+    read -r W H <<< "$(identify -format "%w %h" "$out/$name.png")"
+    convert "$out/$name.png" -crop "$(awk -v a="$w" -v b="$h" -v c="$x" -v d="$y" -v W="$W" -v H="$H" \
         'BEGIN{printf "%dx%d+%d+%d", a*W, b*H, c*W, d*H}')" +repage \
       -fuzz "$fuzz" -fill black +opaque "$colour" -fill white -opaque "$colour" -format "%[fx:mean]" info:
   }
@@ -40,6 +41,8 @@ play() {
   menu_up() { more "$(share "$1" "#FFB300" 0.35 0.60 0.30 0.05)" 0.5; }
   panel_up() { more "$(share "$1" "#1B2A49" 0.1 0.05 0.8 0.4 4%)" 0.08; }
   guide_up() { more "$(share "$1" "#1B2A49" 0.2 0.76 0.6 0.02 4%)" 0.4; }
+  # The sky beside the road in the peach of the play scene's file, which no track has.
+  peach() { more "$(share "$1" "#FFE3C2" 0.0 0.30 0.12 0.25)" 0.5; }
   # Centre of the largest patch of a colour in the last picture NAME, as "x y" in window pixels.
   find_colour() {
     convert "$out/$1.png" -fuzz 10% -fill black +opaque "$2" -fill white -opaque "$2" -trim \
@@ -131,13 +134,17 @@ play() {
   wait $pid || true
 
   echo "a returning player's launch: the saved values from the first drawn frame of the menu on"
+  # The game's own picture of the first frame it draws of the play scene, in the window.
+  ( cd "$out" && "$exe" --data-dir "$data" --scenario "$here/first_play_frame.scn" ) >> "$data/out.txt" 2>&1 \
+    || fail "the first-frame scenario failed: $(tail -n 3 "$data/out.txt")"
+  peach 13_first_play_frame && fail "the first drawn frame of the menu shows the unset play scene (peach sky)"
+  # And the X server's pictures of a launch as the player starts it.
   "$exe" --data-dir "$data" >> "$data/out.txt" 2>&1 &
   pid=$!
   wid=$(find_window 150)
   [ -n "$wid" ] || fail "no window named Spindrel at the second launch"
   # Photographs as fast as the X server gives them, from the logo until PLAY is up: none may
   # show the play scene as its file has it (the peach sky of no track, 0 coins, LV 0).
-  peach() { more "$(share "$1" "#FFE3C2" 0.0 0.30 0.12 0.25)" 0.5; }
   for i in $(seq 1 80); do
     shot "13_relaunch_$(printf %02d "$i")" > /dev/null
     peach "13_relaunch_$(printf %02d "$i")" && fail "picture $i of the second launch shows the unset play scene (13_relaunch_$(printf %02d "$i").png)"
@@ -181,9 +188,10 @@ play() {
   wait $pid || true
   trap - EXIT
 }
+here="$(cd "$(dirname "$0")" && pwd)"
 if [ "${PLAYTHROUGH_IN_X:-}" = 1 ]; then play "$@"; exit; fi
 
-exe="$1"; out="$2"
+exe="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; out="$2"
 for tool in xvfb-run xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (tools/setup.sh installs it): skipped"; exit 77; }
 done
