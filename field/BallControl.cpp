@@ -10,6 +10,7 @@
 #include "engine/tween/Tween.h"
 #include "base/GameMnger.h"
 #include "base/Layers.h"
+#include "replay/Recorder.h"
 
 ENG_DEFINE_COMPONENT(BallControl, "BallControl")
 
@@ -65,7 +66,8 @@ void BallControl::Start() {
 void BallControl::Update() {
   GameMnger* gm = GM.Get();
   if (!gm || gm->GS != GameState::Gameplay) return;
-  if (eng::Input::PointerDown() && !gm->OK_TouchLock) BallMovingl();
+  const bool tap = replay::Recorder::TapSeen(eng::Input::PointerDown(), gm->OK_TouchLock);
+  if (tap && !gm->OK_TouchLock) BallMovingl();
 }
 
 void BallControl::BallMovingl() {
@@ -122,6 +124,7 @@ void BallControl::OnTriggerEnter(const eng::Contact& contact) {
     GameMnger* gm = GM.Get();
     if (!gm || gm->GS != GameState::Gameplay) return;  // the coin stays
     gm->AddCoins(2);
+    replay::Recorder::CoinsPicked(2);
     SoundPlay(0);
     ReplayEffectAtBall(gm->OBJ_GetcoinEff, true);
     GetObject().GetScene().Destroy(contact.other);

@@ -4,6 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/time/Time.h"
 #include "base/GameMnger.h"
+#include "replay/Recorder.h"
 
 ENG_DEFINE_COMPONENT(ResumeGuard, "ResumeGuard")
 
@@ -16,6 +17,13 @@ void ResumeGuard::Reflect(eng::TypeBuilder<ResumeGuard>& b) {
 void ResumeGuard::OnApplicationPause(bool paused) {
   GameMnger* gm = GM.Get();
   if (paused || holding_ || !gm || gm->GS != GameState::Gameplay) return;
+  Hold();
+}
+
+void ResumeGuard::Hold() {
+  GameMnger* gm = GM.Get();
+  if (holding_ || !gm) return;
+  replay::Recorder::Input(replay::Kind::Hold);
   holding_ = true;
   heldAfterFrame_ = eng::Time::FrameCount();
   eng::Time::SetHeld(true);
@@ -36,6 +44,8 @@ void ResumeGuard::OnDisable() {
 }
 
 void ResumeGuard::Release() {
+  if (!holding_) return;
+  replay::Recorder::Input(replay::Kind::Release);
   holding_ = false;
   eng::Time::SetHeld(false);
   GameMnger::SetActive(OBJ_Hold, false);

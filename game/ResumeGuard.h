@@ -26,8 +26,11 @@ class ResumeGuard : public eng::Component {
   /// A held run is released when the guard goes (scene end).
   void OnDisable() override;
 
- private:
+  /// Holds the run / lets it go on (a replay does both at the frames its run had them).
+  void Hold();
   void Release();
+
+ private:
   bool holding_ = false;
   uint64_t heldAfterFrame_ = 0;  // the last frame before the hold
 };

@@ -17,6 +17,7 @@
 #include "field/BoxControl.h"
 #include "field/BoxTimer.h"
 #include "base/GameMnger.h"
+#include "replay/Recorder.h"
 #include "save/Keys.h"
 #include "save/SavedValues.h"
 
@@ -41,6 +42,7 @@ void SetBallTrigger(eng::Object* ball, bool trigger) {
 // --- Run start ---
 
 void GameMnger::GameStart() {
+  replay::Recorder::RunStarting(*this, BallC.Get() && BallC.Get()->B_Leftmove);
   eng::Routines::Stop(*this, "BackKey");
   SoundPlay(1);
   GS = GameState::Gameplay;
@@ -66,6 +68,7 @@ void GameMnger::GameStart2() {
   SetActive(OBJ_BestScoreIcon, false);
   if (Num_UserLevel < 3) NoRandomIdx();
   else RandomIdx();
+  replay::Recorder::StageOrderBuilt(*this);
   // The order may have been set from outside (a scenario): an index past the groups is ignored.
   if (Num_RandomLevel.empty() || Num_RandomLevel[0] < 0 || Num_RandomLevel[0] >= static_cast<int>(OBJ_StageGroup.size()))
     return;
@@ -153,18 +156,22 @@ eng::Routine GameMnger::ReplayCountTimer() {
 // --- Continue ---
 
 void GameMnger::Continue_Coin() {
+  replay::Recorder::Input(replay::Kind::CoinContinue);
   Num_Coins -= 20;
   ShowCoins();
   save::SavedValues::Write(save::keys::Coin, Num_Coins);
+  replay::Recorder::CoinContinueScope coin;
   Continue();
 }
 
 void GameMnger::Continue_Ad() {
+  replay::Recorder::Input(replay::Kind::VideoStart);
   eng::Routines::Stop(*this, "ReplayCountTimer");
   SetActive(OBJ_ContinueMenu, false);
 }
 
 void GameMnger::Continue() {
+  if (!replay::Recorder::InCoinContinue()) replay::Recorder::Input(replay::Kind::VideoContinue);
   eng::Routines::Stop(*this, "BackKey");
   Ok_Continue = true;
   GS = GameState::Gameplay;
@@ -191,6 +198,7 @@ void GameMnger::PlayerShieldOff() {
 // --- End of the run ---
 
 void GameMnger::Replay() {
+  replay::Recorder::RunEnding(*this);
   if (Num_BestScore == 0) {
     // The first finished run leaves the title layout.
     SetActive(OBJ_GameMenu, true);

@@ -12,7 +12,7 @@ import re
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-CODE = ["engine", "base", "save", "field", "progression", "services", "presentation", "game"]
+CODE = ["engine", "base", "save", "replay", "field", "progression", "services", "presentation", "game"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 

@@ -14,12 +14,29 @@
 
 namespace eng {
 
+namespace {
+FramePhase gPhase = FramePhase::Between;
+uint64_t gScriptedChanges = 0;
+
+// Back to Between however the frame returns.
+struct PhaseScope {
+  ~PhaseScope() { gPhase = FramePhase::Between; }
+};
+}  // namespace
+
+FramePhase CurrentFramePhase() { return gPhase; }
+uint64_t ScriptedChanges() { return gScriptedChanges; }
+void CountScriptedChange() { ++gScriptedChanges; }
+
 FrameResult RunFrame(FrameFeed& feed) {
+  PhaseScope scope;
   // 1. Platform events or scripted input, on edges cleared once here.
+  gPhase = FramePhase::Input;
   Input::BeginFrame();
   if (!feed.FeedInput()) return FrameResult::Ended;
 
   // 2. Clock: real frame time (clamped in Time), scaled time, game time.
+  gPhase = FramePhase::Clock;
   const std::optional<float> real = feed.RealSeconds();
   if (!real) return FrameResult::StoodStill;
   Time::BeginFrame(*real);
@@ -27,10 +44,12 @@ FrameResult RunFrame(FrameFeed& feed) {
   if (scene) scene->SetNow(Time::GameTime());
 
   // 3. Physics in fixed steps of game time; contacts go to components after each step.
+  gPhase = FramePhase::Physics;
   Physics::Step(Time::DeltaTime());
 
   // The outside services deliver what is due: their callbacks, work handed over from their
   // threads, the video's clock (it takes the back key while a video shows).
+  gPhase = FramePhase::Ui;
   outside::Update();
 
   // 4. UI focus (keys and pads) and taps, then components start (new ones, by execution order)
@@ -38,11 +57,15 @@ FrameResult RunFrame(FrameFeed& feed) {
   if (scene) {
     UiFocus::Update(*scene);
     Ui::Update(*scene);
-    scene->RunStartsAndUpdates();
   }
+  feed.BeforeUpdates();
+  gPhase = FramePhase::Updates;
+  if (scene) scene->RunStartsAndUpdates();
 
   // 5. Routines whose wait ended, delayed calls that are due, tweens.
+  gPhase = FramePhase::Late;
   Routines::Resume();
+  feed.BeforeDelayedCalls();
   Invoke::RunDue();
   Tweens::Update(Time::DeltaTime());
 
@@ -50,6 +73,7 @@ FrameResult RunFrame(FrameFeed& feed) {
   //    scene's bodies, tweens and routines end with its objects). A new scene starts at once,
   //    so its first drawn frame shows what its components set up (saved values, not the
   //    scene file's placeholders).
+  gPhase = FramePhase::End;
   feed.BeforeEndOfFrame();
   if (Scene* s = Scene::Current()) s->EndOfFrame();
   if (Prefs* prefs = feed.SavedValues()) prefs->Commit();

@@ -6,6 +6,7 @@
 //
 // Depends on: engine/core (the current scene), time, input, physics, ui, tween, prefs, outside.
 // Main thread only.
+#include <cstdint>
 #include <optional>
 
 namespace eng {
@@ -28,6 +29,11 @@ class FrameFeed {
   /// Phase 2: real seconds this frame lasted, unclamped (the clock clamps them); may wait to
   /// pace the frame rate. nullopt: the game stands still this frame (window in the background).
   virtual std::optional<float> RealSeconds() { return kHeadlessFrame; }
+  /// Phase 4, after the UI took its taps and before components start and update (a replay
+  /// puts its recorded presses here).
+  virtual void BeforeUpdates() {}
+  /// Phase 5, after routines resumed and before delayed calls run (a replay's late calls).
+  virtual void BeforeDelayedCalls() {}
   /// Phase 6, before deferred destroys take effect: a harness may look at what this frame
   /// made and is about to remove (the game looks at nothing here).
   virtual void BeforeEndOfFrame() {}
@@ -44,6 +50,24 @@ enum class FrameResult {
   StoodStill,  ///< input was read, but the clock and everything after it stood still
   Ended,       ///< the feed ended the run before the clock moved
 };
+
+/// Where the main thread is in the frame, for code that records when something happened.
+enum class FramePhase {
+  Between,  ///< outside RunFrame (a harness or a scenario line between frames)
+  Input,    ///< phase 1
+  Clock,    ///< phase 2, before the clock moves (focus coming back)
+  Physics,  ///< phase 3, contact and trigger callbacks
+  Ui,       ///< phase 4, outside services' callbacks, keys' focus and taps on controls
+  Updates,  ///< phase 4, components starting and updating
+  Late,     ///< phase 5, routines, delayed calls and tweens
+  End,      ///< phases 6 and 7
+};
+FramePhase CurrentFramePhase();
+
+/// Changes a script made to the game between frames (scenario `set` and `call`), counted so a
+/// recording can tell a run that was played from one that was edited while it ran.
+uint64_t ScriptedChanges();
+void CountScriptedChange();
 
 /// Runs one frame on the current scene (phases 2 to 6 still run without one: routines, calls
 /// and tweens of no scene, saved values).

@@ -136,9 +136,11 @@ bool Scenario::RunCommand(const ScenarioLine& line, const ScenarioHost& host) {
     if (!comp) return Fail(line, "'" + t.substr(0, dot) + "' is not a component"), false;
     const OpInfo* op = comp->Type().FindOp(t.substr(dot + 1));
     if (!op) return Fail(line, comp->Type().name + " has no operation '" + t.substr(dot + 1) + "'"), false;
+    CountScriptedChange();
     if (w.size() == 3) op->call(*comp, ParseLiteral(w[2]));
     else op->Call(*comp);
   } else if (c == "set") {
+    CountScriptedChange();
     if (!SetExpression(w[1], w[2], host, err)) return Fail(line, err), false;
   } else if (c == "print") {
     for (size_t i = 1; i < w.size(); ++i) {

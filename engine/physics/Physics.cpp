@@ -28,6 +28,8 @@ int Physics::BodyCount() { return physics::World::Get().BodyCount(); }
 
 long long Physics::StepCount() { return physics::World::Get().StepCount(); }
 float Physics::StepFraction() { return physics::World::Get().StepFraction(); }
+double Physics::Accumulated() { return physics::World::Get().Accumulated(); }
+void Physics::SetAccumulated(double seconds) { physics::World::Get().SetAccumulated(seconds); }
 bool Physics::RenderPose(const Rigidbody& body, glm::vec3& position, glm::quat& rotation) {
   return physics::World::Get().RenderPose(body, position, rotation);
 }

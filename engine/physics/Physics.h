@@ -48,6 +48,9 @@ class Physics {
 
   /// Main loop phase 3: adds scaledDeltaSeconds of game time and runs every fixed step due.
   static void Step(float scaledDeltaSeconds);
+  /// Game time added but not yet stepped, seconds; a replay puts it back where its run had it.
+  static double Accumulated();
+  static void SetAccumulated(double seconds);
 
   /// Closest collider along the ray from origin in direction (need not be unit), up to
   /// maxDistance world units (default unlimited). Trigger volumes are hit too unless

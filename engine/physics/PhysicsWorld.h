@@ -87,6 +87,8 @@ class World {
   long long StepCount() const { return steps_; }
   /// Share of a fixed step of game time not yet stepped (0..1).
   float StepFraction() const;
+  double Accumulated() const { return accumulator_; }
+  void SetAccumulated(double seconds) { accumulator_ = seconds; }
   /// The pose a dynamic body is drawn at: between the last two steps' poses by StepFraction.
   /// False when the object is drawn where it stands (not stepped, kinematic, moved by code).
   bool RenderPose(const Rigidbody& r, glm::vec3& position, glm::quat& rotation) const;

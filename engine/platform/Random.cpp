@@ -8,9 +8,14 @@ std::mt19937_64& Engine() {
   static std::mt19937_64 engine{0x5eed5eedULL};
   return engine;
 }
+uint64_t gLastSeed = 0x5eed5eedULL;
 }  // namespace
 
-void Random::Seed(uint64_t seed) { Engine().seed(seed); }
+void Random::Seed(uint64_t seed) {
+  gLastSeed = seed;
+  Engine().seed(seed);
+}
+uint64_t Random::LastSeed() { return gLastSeed; }
 
 int Random::Range(int minInclusive, int maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;

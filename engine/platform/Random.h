@@ -9,6 +9,8 @@ class Random {
  public:
   /// Re-seeds the source; the same seed gives the same sequence.
   static void Seed(uint64_t seed);
+  /// The seed given last (recorded with a run, to say which launch it came from).
+  static uint64_t LastSeed();
   /// A uniformly random integer in [minInclusive, maxExclusive); minInclusive when the range is empty.
   static int Range(int minInclusive, int maxExclusive);
   /// A uniformly random float in [minInclusive, maxInclusive], both ends possible.

@@ -43,4 +43,6 @@ void Time::BeginFrame(float realSeconds) {
 
 void Time::Reset() { C() = Clock{}; }
 
+void Time::SetGameTime(double seconds) { C().gameTime = seconds; }
+
 }  // namespace eng

@@ -42,6 +42,8 @@ class Time {
   static void BeginFrame(float realSeconds);
   /// Back to zero (a fresh launch, tests).
   static void Reset();
+  /// Puts game time where a recorded run had it, so a replay's waits end on the same frames.
+  static void SetGameTime(double seconds);
 };
 
 }  // namespace eng

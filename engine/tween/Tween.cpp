@@ -464,6 +464,22 @@ int Tweens::Count(const Object* target) {
 
 int Tweens::Total() { return T().live; }
 
+bool Tweens::Elapsed(const Object* target, double& seconds) {
+  bool found = false;
+  ForEachLiveOf(target, [&](TweenData& d) {
+    if (!found) seconds = d.elapsed, found = true;
+  });
+  return found;
+}
+
+bool Tweens::SetElapsed(const Object* target, double seconds) {
+  bool found = false;
+  ForEachLiveOf(target, [&](TweenData& d) {
+    if (!found) d.elapsed = seconds, found = true;
+  });
+  return found;
+}
+
 // --- Main loop ---
 
 void Tweens::Update(float scaledDeltaSeconds) {

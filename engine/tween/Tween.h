@@ -110,6 +110,10 @@ class Tweens {
   static int Count(const Object* target);
   /// Active tweens of every target.
   static int Total();
+  /// Seconds of game time the first live tween of target has run (delay included); false when
+  /// it has none. A replay puts an endless tween (the cylinder's turn) back where its run had it.
+  static bool Elapsed(const Object* target, double& seconds);
+  static bool SetElapsed(const Object* target, double seconds);
 
   // --- For the main loop ---
   /// Advances every tween by scaledDeltaSeconds of game time (frame phase 5).

@@ -13,6 +13,9 @@
 // (two deep); when none can, it goes back to the decision before, replaying the run from a
 // fresh launch up to it.
 //
+// Each run the bot plays is kept as a replay and played back by replay_check, which must find
+// the same metres and coins.
+//
 // FIELD_BOT_METRES (default 300, 100 in sanitizer builds) sets the distance; FIELD_BOT_SEEDS (default "1") the random
 // seeds of the shuffled runs, e.g. FIELD_BOT_METRES=1000 FIELD_BOT_SEEDS="1 2 3 7" for a hand run.
 #include <sys/wait.h>
@@ -38,6 +41,8 @@
 #include "field/BallControl.h"
 #include "field/ColliderFence.h"
 #include "base/GameMnger.h"
+#include "replay/Recorder.h"
+#include "replay/ReplayStore.h"
 #include "tests/field/PlayHarness.h"
 
 namespace fieldtest {
@@ -347,7 +352,20 @@ class WholeRuns : public ::testing::Test {
     std::printf("%s: %s %d m, %d taps, %.1f s of game time (%d frames), %ld look aheads, %d backtracks, %.1f s\n",
                 name, r.reached ? "reached" : "stopped at", r.metres, r.taps, r.gameSeconds, r.frames, r.probes,
                 r.backtracks, wall);
+    PlaysBack(name);
     return r;
+  }
+
+  // The run as recorded, played back in a fresh process.
+  void PlaysBack(const char* name) {
+    const auto run = replay::Recorder::Current(h_.Gm());
+    ASSERT_TRUE(run) << name << ": the run was not recorded";
+    const std::string file = ::testing::TempDir() + "bot-" + std::to_string(::getpid()) + ".sprp";
+    std::string why;
+    ASSERT_TRUE(replay::ReplayStore::WriteFile(file, replay::Encode(*run), why)) << why;
+    const int status = std::system((std::string(REPLAY_CHECK) + " " + file).c_str());
+    std::remove(file.c_str());
+    EXPECT_EQ(status, 0) << name << ": the run does not play back to its result";
   }
 
   PlayHarness h_;

@@ -1,0 +1,337 @@
+#include "game/ReplayPlayer.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
+
+#include "engine/app/Frame.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Asset.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneLoader.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Random.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/render/RenderRegistration.h"
+#include "engine/time/Invoke.h"
+#include "engine/time/Routine.h"
+#include "engine/time/Time.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Ui.h"
+#include "base/GameConfig.h"
+#include "base/GameMnger.h"
+#include "game/GameTypes.h"
+#include "game/ResumeGuard.h"
+#include "field/BallControl.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "replay/Recorder.h"
+#include "save/IntegrityConfig.h"
+#include "save/Keys.h"
+#include "save/SavedValues.h"
+
+#ifndef SPINDREL_ASSET_ROOTS
+#define SPINDREL_ASSET_ROOTS "assets"
+#endif
+#ifndef SPINDREL_VERSION
+#define SPINDREL_VERSION "0.0.0"
+#endif
+
+namespace replay {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 720, kHeight = 1280;
+constexpr int kSettleFrames = 3;  // frames after the launch before the run starts (start-ups done)
+
+struct Booted {
+  bool tried = false;
+  bool ok = false;
+  std::string error;
+  save::IntegrityConfig integrity;
+  fs::path dataDir;
+  std::unique_ptr<eng::Prefs> prefs;
+  ~Booted() {
+    save::SavedValues::Bind(nullptr, {});
+    prefs.reset();
+    std::error_code ec;
+    if (!dataDir.empty()) fs::remove_all(dataDir, ec);
+  }
+};
+Booted& B() {
+  static Booted b;
+  return b;
+}
+
+bool Boot(const std::string& roots, std::string& error) {
+  Booted& b = B();
+  if (b.tried) return error = b.error, b.ok;
+  b.tried = true;
+  auto fail = [&](std::string why) { return error = b.error = std::move(why), false; };
+  eng::Assets::SetRoot(roots.empty() ? DefaultAssetRoots() : roots);
+  eng::Screen::SetSize(kWidth, kHeight);
+  eng::Screen::SetResolution(0, 0, false);
+  eng::RegisterPhysicsComponents();
+  eng::RegisterUiComponents();
+  eng::RegisterAudioComponents();
+  eng::RegisterRenderComponents();
+  RegisterGameTypes();
+  eng::Audio::Init(true);
+  eng::Ui::SetScreenSize(kWidth, kHeight);
+  const std::string integrityFile = eng::Assets::Resolve("config/integrity.json");
+  if (integrityFile.empty()) return fail("config/integrity.json not found under " + eng::Assets::Root());
+  auto integrity = save::LoadIntegrityConfig(integrityFile);
+  if (!integrity.config) return fail(integrity.error);
+  b.integrity = *integrity.config;
+  const std::string game = eng::Assets::Resolve("config/game.json");
+  if (game.empty()) return fail("config/game.json not found under " + eng::Assets::Root());
+  std::string why;
+  if (!GameConfig::Load(game, why)) return fail(why);
+  const std::string scene = eng::Assets::Resolve("scenes/Play.json");
+  if (scene.empty()) return fail("scenes/Play.json not found under " + eng::Assets::Root());
+  eng::LoadError le;
+  auto plan = eng::CompileSceneFile(scene, le);
+  if (!plan) return fail(le.Message());
+  eng::SceneManager::AddPlan(plan);
+  std::string tmpl = (fs::temp_directory_path() / "spindrel-replay-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) return fail("cannot make a temporary folder for the replay's saved values");
+  b.dataDir = tmpl;
+  b.ok = true;
+  return true;
+}
+
+void EndLaunch() {
+  eng::SceneManager::Unload();
+  eng::Routines::Clear();
+  eng::Invoke::Clear();
+  eng::Tweens::Clear();
+  eng::Physics::Clear();
+}
+
+// A fresh launch whose saved values are those the run started with.
+void Launch(const RunRecord& r) {
+  Booted& b = B();
+  EndLaunch();
+  eng::Time::Reset();
+  eng::Input::Reset();
+  eng::Ui::ResetInput();
+  save::SavedValues::Bind(nullptr, {});
+  b.prefs.reset();
+  std::error_code ec;
+  for (const char* f : {"prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm"}) fs::remove(b.dataDir / f, ec);
+  b.prefs = eng::Prefs::Open(b.dataDir / "prefs.sqlite");
+  save::SavedValues::Bind(b.prefs.get(), b.integrity);
+  save::SavedValues::InstallKeyTable();
+  namespace k = save::keys;
+  // Experience at the start of the level's bar, so the menu counts nothing up.
+  const int exp = r.level == 0 ? 0 : 100 * r.level * r.level - 1;
+  const std::pair<std::string_view, int> values[] = {
+      {k::Bgm, 1}, {k::Sfx, 1}, {k::Coin, r.coinsBefore}, {k::BestScore, r.bestBefore}, {k::LastScore, 0},
+      {k::NewBestScore, 0}, {k::CurrentUserExp, exp}, {k::OldUserExp, exp}, {k::UserLevel, r.level},
+      {k::Track, r.track}, {k::RandomTrack, 0}, {k::SelectSkin, r.skin}, {k::RandomSkin, 0}, {k::FromLogo, 1}};
+  for (const auto& [key, value] : values) save::SavedValues::Write(key, value);
+  eng::Random::Seed(r.seed);
+  eng::SceneManager::LoadNow("Play");
+}
+
+// Puts back the state the recorded run started from (before its GameStart is called).
+void RestoreStart(GameMnger& gm, const RunRecord& r) {
+  gm.Num_UserLevel = r.level;
+  gm.Num_BestScore = r.bestBefore;
+  gm.Num_Coins = r.coinsBefore;
+  gm.Num_NextBlockTime = r.nextBlockTime;
+  gm.Ok_Continue = false;
+  eng::Time::SetTimeScale(r.timeScale);
+  eng::Time::SetGameTime(r.gameTime);
+  if (eng::Scene* scene = eng::Scene::Current()) scene->SetNow(r.gameTime);
+  eng::Physics::SetAccumulated(r.physicsCarry);
+  if (eng::Object* cyl = gm.OBJ_Cylinder.Get()) {
+    eng::Tweens::SetElapsed(cyl, r.cylinderElapsed);
+    cyl->SetLocalRotation(glm::quat(r.cylinderRotation[0], r.cylinderRotation[1], r.cylinderRotation[2], r.cylinderRotation[3]));
+  }
+  if (eng::Object* ball = gm.OBJ_Ball.Get()) {
+    ball->SetLocalPosition({r.ballPosition[0], r.ballPosition[1], r.ballPosition[2]});
+    if (auto* col = ball->GetComponent<eng::Collider>()) col->SetTrigger(r.ballFlags & kBallTrigger);
+    if (auto* body = ball->GetComponent<eng::Rigidbody>()) {
+      body->SetVelocity({r.ballVelocity[0], r.ballVelocity[1], r.ballVelocity[2]});
+      body->SetUseGravity(r.ballFlags & kBallGravity);
+    }
+  }
+  if (BallControl* ctrl = gm.BallC.Get()) ctrl->B_Leftmove = r.ballFlags & kBallLeftmove;
+  gm.OK_TouchLock = r.ballFlags & kBallTouchLock;
+}
+
+// Feeds the run its recorded inputs at the places in the frame where they first came.
+class PlayFeed : public eng::FrameFeed {
+ public:
+  PlayFeed(const RunRecord& r, GameMnger& gm) : r_(r), gm_(gm) {}
+  uint32_t frame = 0;
+  bool started = false;
+
+  void Apply(Phase phase) {
+    if (!started && r_.startPhase == phase) Start();
+    if (!started) return;
+    for (; next_ < r_.events.size() && r_.events[next_].frame < frame; ++next_) {
+    }
+    for (size_t i = next_; i < r_.events.size() && r_.events[i].frame == frame; ++i) {
+      const Event& e = r_.events[i];
+      if (e.phase != phase || e.kind == Kind::Tap) continue;
+      switch (e.kind) {
+        case Kind::CoinContinue: gm_.Continue_Coin(); break;
+        case Kind::VideoStart: gm_.Continue_Ad(); break;
+        case Kind::VideoContinue: gm_.Continue(); break;
+        case Kind::Hold:
+          if (ResumeGuard* g = Guard()) g->Hold();
+          break;
+        case Kind::Release:
+          if (ResumeGuard* g = Guard()) g->Release();
+          break;
+        case Kind::End:
+          if (!Recorder::PlaybackEnded()) gm_.Replay();
+          break;
+        case Kind::Tap: break;
+      }
+    }
+  }
+
+  std::optional<float> RealSeconds() override {
+    Apply(Phase::Clock);
+    return eng::kHeadlessFrame;
+  }
+  void BeforeUpdates() override {
+    Apply(Phase::Ui);
+    Apply(Phase::Updates);
+  }
+  void BeforeDelayedCalls() override { Apply(Phase::Late); }
+  eng::Prefs* SavedValues() override { return B().prefs.get(); }
+
+ private:
+  void Start() {
+    started = true;
+    RestoreStart(gm_, r_);
+    gm_.GameStart();
+  }
+  ResumeGuard* Guard() {
+    eng::Scene* scene = eng::Scene::Current();
+    if (!scene) return nullptr;
+    auto all = scene->FindAll<ResumeGuard>();
+    return all.empty() ? nullptr : all.front();
+  }
+  const RunRecord& r_;
+  GameMnger& gm_;
+  size_t next_ = 0;
+};
+
+// Log lines would mix with the one line the caller reads: quiet while a replay plays.
+class QuietLog {
+ public:
+  QuietLog() : level_(spdlog::get_level()) { spdlog::set_level(spdlog::level::off); }
+  ~QuietLog() { spdlog::set_level(level_); }
+
+ private:
+  spdlog::level::level_enum level_;
+};
+
+}  // namespace
+
+std::string DefaultAssetRoots() {
+  if (const char* env = std::getenv("SPINDREL_ASSETS"); env && *env) return env;
+  const std::string exeDir = eng::Application::ExecutableDir();
+  if (!exeDir.empty()) {
+    const fs::path installed = (fs::path(exeDir) / ".." / "share" / "spindrel").lexically_normal();
+    std::error_code ec;
+    if (fs::is_regular_file(installed / "scenes" / "build.json", ec)) return installed.string();
+  }
+  return SPINDREL_ASSET_ROOTS;
+}
+
+PlayResult PlayReplayHeadless(std::string_view bytes, const PlayOptions& options) {
+  PlayResult out;
+  if (!Decode(bytes, out.record, out.why)) return out;
+  const RunRecord& r = out.record;
+  if (r.version != SPINDREL_VERSION) {
+    out.why = fmt::format("recorded by Spindrel {}; this is Spindrel {}, whose runs may play differently", r.version,
+                          SPINDREL_VERSION);
+    return out;
+  }
+  QuietLog quiet;
+  std::string error;
+  if (!Boot(options.assetRoots, error)) {
+    out.why = "the game cannot start: " + error;
+    return out;
+  }
+  Launch(r);
+  GameMnger* gm = nullptr;
+  if (eng::Scene* scene = eng::Scene::Current()) {
+    auto all = scene->FindAll<GameMnger>();
+    if (!all.empty()) gm = all.front();
+  }
+  if (!gm) {
+    out.why = "the play scene has no game manager";
+    EndLaunch();
+    return out;
+  }
+  if (r.stageOrder.size() != gm->OBJ_StageGroup.size()) {
+    out.why = fmt::format("the replay deals {} stage groups; this game has {}", r.stageOrder.size(),
+                          gm->OBJ_StageGroup.size());
+    EndLaunch();
+    return out;
+  }
+  eng::FrameFeed idle;
+  for (int i = 0; i < kSettleFrames; ++i) eng::RunFrame(idle);
+
+  Recorder::BeginPlayback(r);
+  PlayFeed feed(r, *gm);
+  eng::Object* ball = gm->OBJ_Ball.Get();
+  // A run plays at most to its recorded end, and a little past it should it not end there.
+  const uint32_t last = r.frames + 2;
+  for (uint32_t k = 0; k <= last && !Recorder::PlaybackEnded(); ++k) {
+    feed.frame = k;
+    Recorder::SetPlaybackFrame(k);
+    feed.Apply(Phase::Between);
+    if (Recorder::PlaybackEnded()) {
+      out.frames = k;
+      break;
+    }
+    eng::RunFrame(feed);
+    out.frames = k;
+    if (options.eachFrame && ball) options.eachFrame(k, ball->Position(), ball->Rotation());
+  }
+  if (!Recorder::PlaybackEnded()) gm->Replay();  // never ended as recorded: the run stops here
+  out.metres = gm->Num_LastScore;
+  out.coins = Recorder::PlaybackCoins();
+  Recorder::EndPlayback();
+  EndLaunch();
+  out.ok = true;
+  return out;
+}
+
+std::string ResultJson(const PlayResult& p) {
+  const RunRecord& r = p.record;
+  nlohmann::ordered_json j;
+  j["format"] = kFormat;
+  j["version"] = r.version;
+  j["seed"] = r.seed;
+  j["track"] = r.track;
+  j["skin"] = r.skin;
+  j["level"] = r.level;
+  j["daily"] = r.daily ? nlohmann::ordered_json(DateText(r.dailyDate)) : nlohmann::ordered_json(nullptr);
+  j["metres"] = p.metres;
+  j["coins"] = p.coins;
+  j["frames"] = p.frames;
+  return j.dump();
+}
+
+}  // namespace replay
