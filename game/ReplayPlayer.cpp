@@ -54,7 +54,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kWidth = 720, kHeight = 1280;
-constexpr int kSettleFrames = 3;  // frames after the launch before the run starts (start-ups done)
 
 struct Booted {
   bool tried = false;
@@ -133,15 +132,7 @@ void Launch(const RunRecord& r) {
   for (const char* f : {"prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm"}) fs::remove(b.dataDir / f, ec);
   b.prefs = eng::Prefs::Open(b.dataDir / "prefs.sqlite");
   save::SavedValues::Bind(b.prefs.get(), b.integrity);
-  save::SavedValues::InstallKeyTable();
-  namespace k = save::keys;
-  // Experience at the start of the level's bar, so the menu counts nothing up.
-  const int exp = r.level == 0 ? 0 : 100 * r.level * r.level - 1;
-  const std::pair<std::string_view, int> values[] = {
-      {k::Bgm, 1}, {k::Sfx, 1}, {k::Coin, r.coinsBefore}, {k::BestScore, r.bestBefore}, {k::LastScore, 0},
-      {k::NewBestScore, 0}, {k::CurrentUserExp, exp}, {k::OldUserExp, exp}, {k::UserLevel, r.level},
-      {k::Track, r.track}, {k::RandomTrack, 0}, {k::SelectSkin, r.skin}, {k::RandomSkin, 0}, {k::FromLogo, 1}};
-  for (const auto& [key, value] : values) save::SavedValues::Write(key, value);
+  ReplayDriver::WriteStartValues(r);
   eng::Random::Seed(r.seed);
   eng::SceneManager::LoadNow("Play");
 }
@@ -173,67 +164,6 @@ void RestoreStart(GameMnger& gm, const RunRecord& r) {
   gm.OK_TouchLock = r.ballFlags & kBallTouchLock;
 }
 
-// Feeds the run its recorded inputs at the places in the frame where they first came.
-class PlayFeed : public eng::FrameFeed {
- public:
-  PlayFeed(const RunRecord& r, GameMnger& gm) : r_(r), gm_(gm) {}
-  uint32_t frame = 0;
-  bool started = false;
-
-  void Apply(Phase phase) {
-    if (!started && r_.startPhase == phase) Start();
-    if (!started) return;
-    for (; next_ < r_.events.size() && r_.events[next_].frame < frame; ++next_) {
-    }
-    for (size_t i = next_; i < r_.events.size() && r_.events[i].frame == frame; ++i) {
-      const Event& e = r_.events[i];
-      if (e.phase != phase || e.kind == Kind::Tap) continue;
-      switch (e.kind) {
-        case Kind::CoinContinue: gm_.Continue_Coin(); break;
-        case Kind::VideoStart: gm_.Continue_Ad(); break;
-        case Kind::VideoContinue: gm_.Continue(); break;
-        case Kind::Hold:
-          if (ResumeGuard* g = Guard()) g->Hold();
-          break;
-        case Kind::Release:
-          if (ResumeGuard* g = Guard()) g->Release();
-          break;
-        case Kind::End:
-          if (!Recorder::PlaybackEnded()) gm_.Replay();
-          break;
-        case Kind::Tap: break;
-      }
-    }
-  }
-
-  std::optional<float> RealSeconds() override {
-    Apply(Phase::Clock);
-    return eng::kHeadlessFrame;
-  }
-  void BeforeUpdates() override {
-    Apply(Phase::Ui);
-    Apply(Phase::Updates);
-  }
-  void BeforeDelayedCalls() override { Apply(Phase::Late); }
-  eng::Prefs* SavedValues() override { return B().prefs.get(); }
-
- private:
-  void Start() {
-    started = true;
-    RestoreStart(gm_, r_);
-    gm_.GameStart();
-  }
-  ResumeGuard* Guard() {
-    eng::Scene* scene = eng::Scene::Current();
-    if (!scene) return nullptr;
-    auto all = scene->FindAll<ResumeGuard>();
-    return all.empty() ? nullptr : all.front();
-  }
-  const RunRecord& r_;
-  GameMnger& gm_;
-  size_t next_ = 0;
-};
-
 // Log lines would mix with the one line the caller reads: quiet while a replay plays.
 class QuietLog {
  public:
@@ -245,6 +175,109 @@ class QuietLog {
 };
 
 }  // namespace
+
+ReplayDriver::ReplayDriver(RunRecord rec) : r_(std::move(rec)) { eng::SetFrameWatcher(this); }
+
+ReplayDriver::~ReplayDriver() { Stop(); }
+
+void ReplayDriver::Stop() {
+  if (stopped_) return;
+  stopped_ = true;
+  eng::SetFrameWatcher(nullptr);
+  Recorder::EndPlayback();
+}
+
+bool ReplayDriver::Ended() const { return armed_ && Recorder::PlaybackEnded(); }
+
+void ReplayDriver::WriteStartValues(const RunRecord& r) {
+  save::SavedValues::InstallKeyTable();
+  namespace k = save::keys;
+  // Experience at the start of the level's bar, so the menu counts nothing up.
+  const int exp = r.level == 0 ? 0 : 100 * r.level * r.level - 1;
+  const std::pair<std::string_view, int> values[] = {
+      {k::Bgm, 1}, {k::Sfx, 1}, {k::Coin, r.coinsBefore}, {k::BestScore, r.bestBefore}, {k::LastScore, 0},
+      {k::NewBestScore, 0}, {k::CurrentUserExp, exp}, {k::OldUserExp, exp}, {k::UserLevel, r.level},
+      {k::Track, r.track}, {k::RandomTrack, 0}, {k::SelectSkin, r.skin}, {k::RandomSkin, 0}, {k::FromLogo, 1}};
+  for (const auto& [key, value] : values) save::SavedValues::Write(key, value);
+}
+
+void ReplayDriver::At(eng::FramePhase phase) {
+  if (stopped_) return;
+  switch (phase) {
+    case eng::FramePhase::Between:
+      if (!armed_) {
+        Arm();
+        if (!armed_) return;
+      } else {
+        ++frame_;
+      }
+      Recorder::SetPlaybackFrame(frame_);
+      Apply(Phase::Between);
+      break;
+    case eng::FramePhase::Clock: Apply(Phase::Clock); break;
+    case eng::FramePhase::Ui:
+      Apply(Phase::Ui);
+      Apply(Phase::Updates);
+      break;
+    case eng::FramePhase::Late: Apply(Phase::Late); break;
+    default: break;
+  }
+}
+
+// The run starts once the play scene has stood on its main menu for a few frames (every
+// start-up done), as a player's run starts from the menu.
+void ReplayDriver::Arm() {
+  eng::Scene* scene = eng::Scene::Current();
+  if (!scene) return;
+  if (!gm_) {
+    auto all = scene->FindAll<GameMnger>();
+    if (all.empty()) return;
+    gm_ = all.front();
+  }
+  if (gm_->GS != GameState::Main || ++settled_ < kSettleFrames) return;
+  armed_ = true;
+  frame_ = 0;
+  Recorder::BeginPlayback(r_);
+}
+
+void ReplayDriver::Apply(Phase phase) {
+  if (!armed_ || !gm_ || Recorder::PlaybackEnded()) return;
+  if (!started_ && r_.startPhase == phase) {
+    started_ = true;
+    RestoreStart(*gm_, r_);
+    gm_->GameStart();
+  }
+  if (!started_) return;
+  for (; next_ < r_.events.size() && r_.events[next_].frame < frame_; ++next_) {
+  }
+  for (size_t i = next_; i < r_.events.size() && r_.events[i].frame == frame_; ++i) {
+    const Event& e = r_.events[i];
+    if (e.phase != phase || e.kind == Kind::Tap) continue;
+    switch (e.kind) {
+      case Kind::CoinContinue: gm_->Continue_Coin(); break;
+      case Kind::VideoStart: gm_->Continue_Ad(); break;
+      case Kind::VideoContinue: gm_->Continue(); break;
+      case Kind::Hold:
+        if (ResumeGuard* g = Guard()) g->Hold();
+        break;
+      case Kind::Release:
+        if (ResumeGuard* g = Guard()) g->Release();
+        break;
+      case Kind::End:
+        if (!Recorder::PlaybackEnded()) gm_->Replay();
+        break;
+      case Kind::Tap: break;
+    }
+    if (Recorder::PlaybackEnded()) return;
+  }
+}
+
+ResumeGuard* ReplayDriver::Guard() const {
+  eng::Scene* scene = eng::Scene::Current();
+  if (!scene) return nullptr;
+  auto all = scene->FindAll<ResumeGuard>();
+  return all.empty() ? nullptr : all.front();
+}
 
 std::string DefaultAssetRoots() {
   if (const char* env = std::getenv("SPINDREL_ASSETS"); env && *env) return env;
@@ -289,30 +322,29 @@ PlayResult PlayReplayHeadless(std::string_view bytes, const PlayOptions& options
     EndLaunch();
     return out;
   }
-  eng::FrameFeed idle;
-  for (int i = 0; i < kSettleFrames; ++i) eng::RunFrame(idle);
-
-  Recorder::BeginPlayback(r);
-  PlayFeed feed(r, *gm);
+  ReplayDriver driver(r);
   eng::Object* ball = gm->OBJ_Ball.Get();
+  struct Feed : eng::FrameFeed {
+    eng::Prefs* SavedValues() override { return B().prefs.get(); }
+  } feed;
   // A run plays at most to its recorded end, and a little past it should it not end there.
   const uint32_t last = r.frames + 2;
-  for (uint32_t k = 0; k <= last && !Recorder::PlaybackEnded(); ++k) {
-    feed.frame = k;
-    Recorder::SetPlaybackFrame(k);
-    feed.Apply(Phase::Between);
-    if (Recorder::PlaybackEnded()) {
-      out.frames = k;
-      break;
-    }
+  for (int guard = 0; guard < 600 && !driver.Armed(); ++guard) eng::RunFrame(feed);
+  if (driver.Armed() && options.eachFrame && ball) options.eachFrame(0, ball->Position(), ball->Rotation());
+  while (driver.Armed() && !driver.Ended() && driver.Frame() <= last) {
     eng::RunFrame(feed);
-    out.frames = k;
-    if (options.eachFrame && ball) options.eachFrame(k, ball->Position(), ball->Rotation());
+    if (options.eachFrame && ball) options.eachFrame(driver.Frame(), ball->Position(), ball->Rotation());
   }
-  if (!Recorder::PlaybackEnded()) gm->Replay();  // never ended as recorded: the run stops here
+  if (!driver.Armed()) {
+    out.why = "the play scene never reached its main menu";
+    EndLaunch();
+    return out;
+  }
+  if (!driver.Ended()) gm->Replay();  // never ended as recorded: the run stops here
   out.metres = gm->Num_LastScore;
   out.coins = Recorder::PlaybackCoins();
-  Recorder::EndPlayback();
+  out.frames = driver.Frame();
+  driver.Stop();
   EndLaunch();
   out.ok = true;
   return out;

@@ -16,7 +16,11 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/app/Frame.h"
 #include "replay/RunRecord.h"
+
+class GameMnger;
+class ResumeGuard;
 
 namespace replay {
 
@@ -39,6 +43,45 @@ struct PlayOptions {
 /// Plays the replay in bytes; refused (ok false, why set) when it is malformed, truncated,
 /// damaged, of another format or recorded by another game version.
 PlayResult PlayReplayHeadless(std::string_view bytes, const PlayOptions& options = {});
+
+/// Plays a recorded run on whatever runs the frames (the headless player above, or the game's
+/// window for `spindrel --replay FILE`): once the play scene has settled on its main menu it
+/// starts the run from the recorded state and does every recorded input at its frame and place
+/// in the frame. Set up before the play scene is built; one at a time.
+class ReplayDriver : public eng::FrameWatcher {
+ public:
+  explicit ReplayDriver(RunRecord rec);
+  ~ReplayDriver() override;
+  /// The saved values a launch that plays rec starts from (the store must be bound).
+  static void WriteStartValues(const RunRecord& rec);
+
+  void At(eng::FramePhase phase) override;
+  /// The run has started its count of frames.
+  bool Armed() const { return armed_; }
+  /// The run has ended (as recorded, or by itself).
+  bool Ended() const;
+  /// The frame the run is in (0: its first).
+  uint32_t Frame() const { return frame_; }
+  const RunRecord& Record() const { return r_; }
+  GameMnger* Manager() const { return gm_; }
+  /// Stops driving (also when destroyed).
+  void Stop();
+
+  static constexpr int kSettleFrames = 3;
+
+ private:
+  void Arm();
+  void Apply(Phase phase);
+  ResumeGuard* Guard() const;
+  RunRecord r_;
+  GameMnger* gm_ = nullptr;
+  int settled_ = 0;
+  bool armed_ = false;
+  bool started_ = false;
+  bool stopped_ = false;
+  uint32_t frame_ = 0;
+  size_t next_ = 0;
+};
 
 /// The one line of JSON the command line prints for a played replay.
 std::string ResultJson(const PlayResult& r);

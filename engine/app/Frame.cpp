@@ -17,6 +17,11 @@ namespace eng {
 namespace {
 FramePhase gPhase = FramePhase::Between;
 uint64_t gScriptedChanges = 0;
+FrameWatcher* gWatcher = nullptr;
+
+void Tell(FramePhase p) {
+  if (gWatcher) gWatcher->At(p);
+}
 
 // Back to Between however the frame returns.
 struct PhaseScope {
@@ -26,10 +31,12 @@ struct PhaseScope {
 
 FramePhase CurrentFramePhase() { return gPhase; }
 uint64_t ScriptedChanges() { return gScriptedChanges; }
+void SetFrameWatcher(FrameWatcher* watcher) { gWatcher = watcher; }
 void CountScriptedChange() { ++gScriptedChanges; }
 
 FrameResult RunFrame(FrameFeed& feed) {
   PhaseScope scope;
+  Tell(FramePhase::Between);
   // 1. Platform events or scripted input, on edges cleared once here.
   gPhase = FramePhase::Input;
   Input::BeginFrame();
@@ -39,6 +46,7 @@ FrameResult RunFrame(FrameFeed& feed) {
   gPhase = FramePhase::Clock;
   const std::optional<float> real = feed.RealSeconds();
   if (!real) return FrameResult::StoodStill;
+  Tell(FramePhase::Clock);
   Time::BeginFrame(*real);
   Scene* scene = Scene::Current();
   if (scene) scene->SetNow(Time::GameTime());
@@ -58,14 +66,14 @@ FrameResult RunFrame(FrameFeed& feed) {
     UiFocus::Update(*scene);
     Ui::Update(*scene);
   }
-  feed.BeforeUpdates();
+  Tell(FramePhase::Ui);
   gPhase = FramePhase::Updates;
   if (scene) scene->RunStartsAndUpdates();
 
   // 5. Routines whose wait ended, delayed calls that are due, tweens.
   gPhase = FramePhase::Late;
   Routines::Resume();
-  feed.BeforeDelayedCalls();
+  Tell(FramePhase::Late);
   Invoke::RunDue();
   Tweens::Update(Time::DeltaTime());
 

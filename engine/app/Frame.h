@@ -29,11 +29,6 @@ class FrameFeed {
   /// Phase 2: real seconds this frame lasted, unclamped (the clock clamps them); may wait to
   /// pace the frame rate. nullopt: the game stands still this frame (window in the background).
   virtual std::optional<float> RealSeconds() { return kHeadlessFrame; }
-  /// Phase 4, after the UI took its taps and before components start and update (a replay
-  /// puts its recorded presses here).
-  virtual void BeforeUpdates() {}
-  /// Phase 5, after routines resumed and before delayed calls run (a replay's late calls).
-  virtual void BeforeDelayedCalls() {}
   /// Phase 6, before deferred destroys take effect: a harness may look at what this frame
   /// made and is about to remove (the game looks at nothing here).
   virtual void BeforeEndOfFrame() {}
@@ -63,6 +58,19 @@ enum class FramePhase {
   End,      ///< phases 6 and 7
 };
 FramePhase CurrentFramePhase();
+
+/// Told where each frame has got to, whoever feeds it: a replay does its recorded inputs at
+/// the places in the frame where they first came. At(Between) opens every frame, before its
+/// input; At(Clock) comes before the clock moves (not in a frame that stands still); At(Ui)
+/// after the UI took its taps, before components update; At(Late) after routines resumed,
+/// before delayed calls run.
+class FrameWatcher {
+ public:
+  virtual ~FrameWatcher() = default;
+  virtual void At(FramePhase phase) = 0;
+};
+/// One watcher at a time (nullptr: none).
+void SetFrameWatcher(FrameWatcher* watcher);
 
 /// Changes a script made to the game between frames (scenario `set` and `call`), counted so a
 /// recording can tell a run that was played from one that was edited while it ran.
