@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "engine/app/BuildScenes.h"
 #include "engine/app/Frame.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Asset.h"
@@ -40,9 +41,6 @@
 #include "save/Keys.h"
 #include "save/SavedValues.h"
 
-#ifndef SPINDREL_ASSET_ROOTS
-#define SPINDREL_ASSET_ROOTS "assets"
-#endif
 #ifndef SPINDREL_VERSION
 #define SPINDREL_VERSION "0.0.0"
 #endif
@@ -82,10 +80,7 @@ bool Boot(const std::string& roots, std::string& error) {
   eng::Assets::SetRoot(roots.empty() ? DefaultAssetRoots() : roots);
   eng::Screen::SetSize(kWidth, kHeight);
   eng::Screen::SetResolution(0, 0, false);
-  eng::RegisterPhysicsComponents();
-  eng::RegisterUiComponents();
-  eng::RegisterAudioComponents();
-  eng::RegisterRenderComponents();
+  eng::app::RegisterEngineTypes();
   RegisterGameTypes();
   eng::Audio::Init(true);
   eng::Ui::SetScreenSize(kWidth, kHeight);
@@ -279,16 +274,7 @@ ResumeGuard* ReplayDriver::Guard() const {
   return all.empty() ? nullptr : all.front();
 }
 
-std::string DefaultAssetRoots() {
-  if (const char* env = std::getenv("SPINDREL_ASSETS"); env && *env) return env;
-  const std::string exeDir = eng::Application::ExecutableDir();
-  if (!exeDir.empty()) {
-    const fs::path installed = (fs::path(exeDir) / ".." / "share" / "spindrel").lexically_normal();
-    std::error_code ec;
-    if (fs::is_regular_file(installed / "scenes" / "build.json", ec)) return installed.string();
-  }
-  return SPINDREL_ASSET_ROOTS;
-}
+std::string DefaultAssetRoots() { return eng::app::AssetRoots(); }
 
 PlayResult PlayReplayHeadless(std::string_view bytes, const PlayOptions& options) {
   PlayResult out;
