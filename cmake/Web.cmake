@@ -1,10 +1,11 @@
 # The libraries of a web build (emscripten): the same target names the desktop build gets from
 # pkg-config and find_package, pointing at what tools/web.sh built from Debian's sources into
 # SPINDREL_WEB_PREFIX (static libraries and headers; the header-only libraries as Debian ships them).
-set(SPINDREL_WEB_PREFIX "${PROJECT_SOURCE_DIR}/build/web-deps/prefix" CACHE PATH
-    "Where tools/web.sh installed the web build's libraries")
+set(SPINDREL_WEB_PREFIX "" CACHE PATH
+    "Where tools/web.sh installed the web build's libraries (tools/web.sh prefix prints it)")
 if(NOT EXISTS "${SPINDREL_WEB_PREFIX}/lib/libSDL2.a")
-  message(FATAL_ERROR "no web libraries in ${SPINDREL_WEB_PREFIX}: run tools/web.sh deps first")
+  message(FATAL_ERROR "no web libraries in '${SPINDREL_WEB_PREFIX}': build with tools/web.sh build, "
+          "or pass -DSPINDREL_WEB_PREFIX=$(tools/web.sh prefix)")
 endif()
 
 set(_inc "${SPINDREL_WEB_PREFIX}/include")

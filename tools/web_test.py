@@ -58,7 +58,7 @@ SCREEN_OPTIONS = ("&seed=1&outside=auth.userName=Player&outside=auth.userId=0123
 class Browser:
     """Chromium driven over its DevTools pipe (file descriptors 3 and 4)."""
 
-    def __init__(self, profile):
+    def __init__(self, profile, window=(720, 1280)):
         to_child_r, self.to_child = os.pipe()
         self.from_child, from_child_w = os.pipe()
 
@@ -69,11 +69,19 @@ class Browser:
         exe = shutil.which("chromium") or shutil.which("chromium-browser")
         if not exe:
             raise SystemExit("web test: no chromium (tools/web.sh install)")
+        # No GPU: WebGL 2 comes from SwiftShader. Nothing of its own goes to the network (this
+        # machine's is closed, and a test must not depend on one). Chromium refuses to start as
+        # root with its sandbox; only then does it go without.
+        args = [exe, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--remote-debugging-pipe", "--user-data-dir=" + profile, "--window-size=%d,%d" % window,
+                "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
+                "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+                "--disable-backgrounding-occluded-windows"]
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            args.append("--no-sandbox")
         self.proc = subprocess.Popen(
-            [exe, "--headless=new", "--remote-debugging-pipe", "--no-sandbox", "--no-first-run",
-             "--user-data-dir=" + profile, "--window-size=720,1280", "--use-angle=swiftshader",
-             "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist", "--disable-background-timer-throttling",
-             "--disable-renderer-backgrounding", "--disable-backgrounding-occluded-windows", "about:blank"],
+            args + ["about:blank"],
             preexec_fn=fds, pass_fds=(3, 4), stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(profile + "-chromium.log"), "w"))
         os.close(to_child_r)
@@ -166,6 +174,34 @@ HIDE_PAGE = """(() => { const hidden = %s;
   document.dispatchEvent(new Event('visibilitychange')); })()"""
 
 
+# A display of HZ refreshes a second on a clock of the page's own: each animation frame moves
+# performance.now() on by exactly 1/HZ s, however long SwiftShader takes to draw, so the game sees
+# a steady display of that rate. Console lines are kept with the time they were printed at.
+VIRTUAL_DISPLAY = """(() => {
+  const step = 1000 / %d;
+  let now = performance.now();
+  let waiting = [];
+  let due = false;
+  performance.now = () => now;
+  window.virtualDisplay = { refreshes: 0, lines: [] };
+  const log = console.log.bind(console);
+  console.log = (...args) => { window.virtualDisplay.lines.push([now, args.join(' ')]); log(...args); };
+  const refresh = () => {
+    due = false;
+    now += step;
+    window.virtualDisplay.refreshes++;
+    const run = waiting;
+    waiting = [];
+    for (const f of run) f(now);
+  };
+  window.requestAnimationFrame = (f) => {
+    waiting.push(f);
+    if (!due) { due = true; setTimeout(refresh, 0); }
+    return waiting.length;
+  };
+})()"""
+
+
 def wait_line(browser, text, timeout):
     """Waits until the page's console has printed a line holding text."""
     end = time.monotonic() + timeout
@@ -241,19 +277,27 @@ def main():
         cx, cy = play_control(os.path.join(a.root, "tests", "screens", "reference", "main_menu_first_launch.png"))
         x = box[0] + box[2] * cx / 720
         y = box[1] + box[3] * cy / 1280
-        audio = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
-        audio_before = browser.eval(audio)
+        audio_before = browser.eval("spindrelPage.audioStates.join(' ')")
         point = [{"x": x, "y": y, "id": 1}]
         browser.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": point}, session=True)
         time.sleep(0.1)
         browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []}, session=True)
-        # Browsers start a page's audio only after a gesture: the first touch unlocks it.
+        # Browsers start a page's audio only after a gesture: the first touch unlocks it. The
+        # page keeps every state the context went through (the run ends soon after, and closes it).
         try:
-            browser.wait(f"({audio}) === 'running'", 10, "audio after the first touch")
-            print(f"audio: {audio_before} before the first touch, running after it")
-            passed += 1
+            browser.wait("spindrelPage.audioStates.includes('running')", 10, "audio after the first touch")
+            if "running" in audio_before:
+                failures.append(f"audio ran before any touch ({audio_before}): the check shows nothing")
+            else:
+                print(f"audio: {audio_before or 'no context'} before the first touch, running after it")
+                passed += 1
         except TimeoutError as e:
-            failures.append(f"{e} (it was {audio_before} before)")
+            failures.append(f"{e} (it was {audio_before} before, then "
+                            f"{browser.eval('spindrelPage.audioStates.slice(1)')})")
+        # Then the run may end: a hidden page pauses it.
+        browser.eval(HIDE_PAGE % "true")
+        time.sleep(1)
+        browser.eval(HIDE_PAGE % "false")
         browser.wait("spindrelPage.done", 60, "real_tap.scn after the touch")
         status = browser.eval("spindrelPage.exitStatus")
         if status != 0:
@@ -297,6 +341,45 @@ def main():
             failures.append(f"after_reload.scn ended with status {status}: " + " | ".join(browser.console[-15:]))
         else:
             passed += 1
+
+        # 3b. The display's rate is not the game's: at 120 animation frames a second the rules
+        #     counted in frames (continue countdown, experience count-up, reward coins) take as
+        #     long as at 60, and half the refreshes run a game frame.
+        marks = {}
+        origin = base.rsplit("/", 1)[0]
+        for hz in (60, 120):
+            # Each from a first launch: no saved values.
+            browser.goto("about:blank")
+            browser.call("Storage.clearDataForOrigin", {"origin": origin, "storageTypes": "indexeddb"}, session=True)
+            script = browser.call("Page.addScriptToEvaluateOnNewDocument", {"source": VIRTUAL_DISPLAY % hz},
+                                  session=True)["identifier"]
+            try:
+                status = scenario_run("display_rate.scn", "&clock=real&seed=1")
+                lines = browser.eval("virtualDisplay.lines")
+                refreshes = browser.eval("virtualDisplay.refreshes")
+                frames = browser.eval("spindrelPage.frames")
+            finally:
+                browser.call("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script}, session=True)
+            if status != 0:
+                failures.append(f"display_rate.scn at {hz} Hz ended with status {status}: "
+                                + " | ".join(browser.console[-10:]))
+            marks[hz] = [(t, text) for t, text in lines if text.startswith("GameMnger.")]
+            print(f"{hz} Hz: {frames} game frames in {refreshes} refreshes; marks "
+                  + ", ".join(f"{text} at {(t - marks[hz][0][0]) / 1000:.2f} s" for t, text in marks[hz]))
+            if hz == 120 and not 0.45 <= frames / max(refreshes, 1) <= 0.55:
+                failures.append(f"at 120 Hz {frames} of {refreshes} refreshes ran a game frame, not half")
+        texts = {hz: [text for _, text in m] for hz, m in marks.items()}
+        if len(marks[60]) != 5 or texts[60] != texts[120]:
+            failures.append(f"display_rate.scn marked {texts[60]} at 60 Hz, {texts[120]} at 120 Hz")
+        else:
+            countdown = (marks[120][1][0] - marks[120][0][0]) / 1000
+            apart = [abs((a[0] - marks[60][0][0]) - (b[0] - marks[120][0][0])) for a, b in zip(marks[60], marks[120])]
+            # Within two frames of each other; the countdown's 249 frames about 4.15 s.
+            if max(apart) > 34 or not 4.1 <= countdown <= 4.2:
+                failures.append(f"at 120 Hz the marks came up to {max(apart):.0f} ms away from 60 Hz's "
+                                f"(countdown {countdown:.2f} s)")
+            else:
+                passed += 1
 
         # 4. Figures: the plain page up to its main menu.
         browser.goto(base)

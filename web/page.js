@@ -4,6 +4,7 @@
 // The page address may pass a few of the game's options:
 //   ?scenario=FILE  a scenario file on this server, run as --scenario (tests drive the game so)
 //   ?seed=N  ?lang=ko  ?outside=NAME=VALUE (repeatable)  ?fps=1
+//   ?clock=real     a scenario's frames last as long as the page's clock says (not 1/60 s each)
 (function () {
   'use strict';
   const DATA = '/data';
@@ -15,8 +16,10 @@
   // What tests and the curious can read: times, frames, syncs, the exit status.
   const page = (window.spindrelPage = {
     firstFrameMs: null,
+    frames: 0,  // game frames run
     frameWorkMs: [],
     frameAt: [],
+    audioStates: [],  // every state the game's audio context has been in, in order
     syncs: 0,
     syncErrors: 0,
     exitStatus: null,
@@ -39,6 +42,7 @@
   for (const [key, value] of params) {
     if (key === 'seed' || key === 'lang' || key === 'outside') args.push('--' + key, value);
     else if (key === 'fps' && value !== '0') args.push('--fps');
+    else if (key === 'clock' && value === 'real') args.push('--real-clock');
   }
   const scenario = params.get('scenario');
   if (scenario) args.push('--scenario', '/tmp/scenario.scn');
@@ -124,7 +128,19 @@
     page.firstFrameMs = performance.now();
     loading.classList.add('gone');
   }
+  // The audio context's states as they come (suspended until the first touch, then running),
+  // kept so that a reader sees a state the context has already left.
+  let heardAudio = null;
+  function hearAudio() {
+    const ctx = Module.SDL2 && Module.SDL2.audioContext;
+    if (!ctx || ctx === heardAudio) return;
+    heardAudio = ctx;
+    page.audioStates.push(ctx.state);
+    ctx.addEventListener('statechange', () => page.audioStates.push(ctx.state));
+  }
   function frameDone(workMs) {
+    hearAudio();
+    page.frames++;
     if (page.frameWorkMs.length >= 600) { page.frameWorkMs.shift(); page.frameAt.shift(); }
     page.frameWorkMs.push(workMs);
     page.frameAt.push(performance.now());

@@ -140,6 +140,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& opt) {
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cli.add_flag("--fps", opt.fps, "show the frame-rate overlay over the play scene");
+  cli.add_flag("--real-clock", opt.realClock,
+               "a scenario in a window or page runs frames of real length, paced as play is (not fixed 1/60 s)");
   cli.set_help_flag("-h,--help", "print this help and exit");
   cli.set_version_flag("--version", std::string("spindrel ") + SPINDREL_VERSION +
                                         "\nCopyright (C) 2026-2027 The Spindrel developers."

@@ -21,6 +21,7 @@ struct Options {
   std::string screenshot;
   std::vector<std::string> outside;  // NAME=VALUE settings of the outside-service stand-ins
   bool fps = false;
+  bool realClock = false;  // a scenario's frames last what the real clock says
 };
 
 /// Reads the command line into opt. nullopt: go on and run; otherwise the run is over with this

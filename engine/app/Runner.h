@@ -16,6 +16,7 @@
 #include "engine/app/Scenario.h"
 #include "engine/prefs/FolderLock.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/time/FrameGate.h"
 
 namespace eng::app {
 
@@ -58,6 +59,7 @@ class Runner {
   static void BrowserFrame(void* self);
   ScenarioHost browserHost_;
   std::unique_ptr<GameFeed> browserFeed_;
+  FrameGate gate_;
 #endif
 
   Options opt_;

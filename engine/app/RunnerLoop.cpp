@@ -134,6 +134,9 @@ void Runner::RunInBrowser() {
 void Runner::BrowserFrame(void* self) {
   auto& r = *static_cast<Runner*>(self);
   const double start = emscripten_get_now();
+  // Animation frames come at the display's rate (90 or 120 Hz on many phones); the game's
+  // frames keep to its target, and a refresh without one keeps the last picture.
+  if (!r.gate_.Due(start, Time::TargetFrameRate())) return;
   const bool more = r.Turn(*r.browserFeed_, r.browserHost_);
   web::FrameDone(emscripten_get_now() - start);
   if (more) return;

@@ -167,7 +167,7 @@ bool Runner::Boot() {
     log::FatalLine(error);
     return false;
   }
-  fixedFrames_ = headless || opt_.offscreen || scenario_.has_value();
+  fixedFrames_ = headless || opt_.offscreen || (scenario_.has_value() && !opt_.realClock);
   Launch();
   return true;
 }

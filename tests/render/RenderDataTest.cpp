@@ -767,6 +767,9 @@ TEST(FramePacing, TheSwapPacesTheLoopOnlyWhileFramesComeAPeriodApart) {
        {{16667, 16}, {9000, 1}, {16667, 15}, {9000, 1}, {16667, 15}, {9000, 1}, {16667, 15}, {9000, 1}, {16667, 15}},
        State::Waits, 16},
       {"no going back once the swap is found not to wait", true, {{9000, 4}, {16667, 40}}, State::DoesNotWait, 4},
+      // Swaps that wait for a display faster than 60 Hz come too soon all the same.
+      {"a 90 Hz display's swaps", true, {{11111, 30}}, State::DoesNotWait, 4},
+      {"a 120 Hz display's swaps", true, {{8333, 30}}, State::DoesNotWait, 4},
   };
   const auto period = std::chrono::duration_cast<eng::SwapPacing::Duration>(us(16667));
   for (const Case& c : cases) {

@@ -45,7 +45,8 @@ void Window::Pace(int fps) {
     if (s.pacing.state() == SwapPacing::State::Waits)
       log::Info("window: swaps wait for the display; vsync paces the frames");
     else
-      log::Info("window: swaps do not wait for the display although vsync was taken; the game paces its frames");
+      log::Info("window: swaps come faster than the target frame rate (no wait for the display, or a faster "
+                "display); the game paces its frames");
   }
   if (s.pacing.Sleeps())
     s.nextTick = NextFrameTick(s.nextTick, now, period);

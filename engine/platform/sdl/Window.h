@@ -69,7 +69,9 @@ std::chrono::steady_clock::time_point NextFrameTick(std::chrono::steady_clock::t
 /// from every swap at once (Mesa's software GL on X11 through EGL does), and a loop left to such a
 /// swap runs as fast as it draws. So the frames are watched: while swaps are trusted the loop only
 /// keeps frames at least half a period apart (a swap that waits never lets them come closer), and
-/// once a few frames come in under the period it sleeps to its own grid for good.
+/// once a few frames come in under the period it sleeps to its own grid for good. A display
+/// faster than the target (90, 120, 144 Hz) has swaps that wait but come too soon: it is found
+/// the same way, so frame-counted rules never run fast on it.
 class SwapPacing {
  public:
   enum class State {
