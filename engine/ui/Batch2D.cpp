@@ -1,4 +1,4 @@
-// The 2D batch: one shader, one vertex buffer, a draw call per run of the same texture (and
+// The 2D batch: one shader, two vertex buffers used in turn, a draw call per run of the same texture (and
 // filtering), all recorded first and drawn at End.
 #include "engine/ui/Batch2D.h"
 
@@ -23,16 +23,19 @@ bool Batch2D::Init(std::string& error) {
   GLint prevVao = 0, prevBuffer = 0;
   glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &prevVao);
   glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &prevBuffer);
-  glGenVertexArrays(1, &vao_);
-  glGenBuffers(1, &vbo_);
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glEnableVertexAttribArray(0);
-  glEnableVertexAttribArray(1);
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, pos)));
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+  glGenVertexArrays(kBuffers, vao_);
+  glGenBuffers(kBuffers, vbo_);
+  for (int i = 0; i < kBuffers; ++i) {
+    glBindVertexArray(vao_[i]);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_[i]);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, pos)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+    capacity_[i] = 0;
+  }
   glBindVertexArray(static_cast<GLuint>(prevVao));
   glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(prevBuffer));
 
@@ -52,10 +55,14 @@ void Batch2D::Shutdown() {
   if (white_) Release(white_);
   if (nearest_) glDeleteSamplers(1, &nearest_);
   nearest_ = 0;
-  if (vbo_) glDeleteBuffers(1, &vbo_);
-  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (vbo_[0]) glDeleteBuffers(kBuffers, vbo_);
+  if (vao_[0]) glDeleteVertexArrays(kBuffers, vao_);
   if (program_) glDeleteProgram(program_);
-  white_ = vbo_ = vao_ = program_ = 0;
+  white_ = program_ = 0;
+  for (int i = 0; i < kBuffers; ++i) {
+    vbo_[i] = vao_[i] = 0;
+    capacity_[i] = 0;
+  }
   vertices_.clear();
 }
 
@@ -139,10 +146,18 @@ void Batch2D::End() {
     toClip[1][1] = toClipScale_.y;
     toClip[3][0] = toClip[3][1] = -1.0f;
     glUniformMatrix4fv(viewProjLoc_, 1, GL_FALSE, &toClip[0][0]);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
-                 GL_STREAM_DRAW);
+    // Two buffers in turn, each made once (and grown when a pass outgrows it) and written in
+    // place: at most one frame is in flight, so the one written now is never still being read,
+    // and the driver neither waits nor allocates afresh.
+    const size_t slot = frame_++ % kBuffers;
+    glBindVertexArray(vao_[slot]);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_[slot]);
+    const size_t bytes = vertices_.size() * sizeof(Vertex);
+    if (bytes > capacity_[slot]) {
+      capacity_[slot] = std::max<size_t>(bytes + bytes / 2, 64 * 1024);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_[slot]), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
     for (const Run& run : runs_) {
       glBindTexture(GL_TEXTURE_2D, run.texture);
       glBindSampler(0, run.texelExact ? nearest_ : 0);

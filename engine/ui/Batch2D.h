@@ -92,9 +92,12 @@ class Batch2D {
   /// Ends the current run of one texture and filtering.
   void Flush();
 
+  static constexpr int kBuffers = 2;
   unsigned program_ = 0;
-  unsigned vao_ = 0;
-  unsigned vbo_ = 0;
+  unsigned vao_[kBuffers] = {};
+  unsigned vbo_[kBuffers] = {};
+  size_t capacity_[kBuffers] = {};  ///< bytes each buffer holds
+  uint64_t frame_ = 0;              ///< passes drawn, to take the buffers in turn
   unsigned white_ = 0;
   int viewProjLoc_ = -1;
   unsigned texture_ = 0;
