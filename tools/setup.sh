@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libvorbis-dev libogg-dev
-  libbullet-dev libstb-dev libfontconfig-dev
+  libbullet-dev libstb-dev libfontconfig-dev zlib1g-dev
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgles2
   nlohmann-json3-dev libglm-dev libfmt-dev libspdlog-dev libcli11-dev
   libsqlite3-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev

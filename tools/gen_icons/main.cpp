@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <stb/stb_image_write.h>
+#include "tools/png/PngWrite.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ bool WriteIcon(const std::filesystem::path& folder, int size) {
       p[3] = static_cast<unsigned char>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255.0f));
     }
   const std::string path = (folder / ("icon_" + std::to_string(size) + ".png")).string();
-  if (!stbi_write_png(path.c_str(), size, size, 4, px.data(), size * 4)) {
+  if (!pngwrite::Write(path, size, size, 4, px.data())) {
     std::fprintf(stderr, "gen_icons: cannot write %s\n", path.c_str());
     return false;
   }

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include <glm/gtc/constants.hpp>
-#include <stb_image_write.h>
 
 #include "tools/gen_textures/Canvas.h"
 #include "tools/gen_textures/Looks.h"
+#include "tools/png/PngWrite.h"
 
 namespace gen {
 
@@ -26,7 +26,16 @@ bool Canvas::Save(const std::string& path) const {
     out[i * 4 + 2] = byte(px_[i].b);
     out[i * 4 + 3] = byte(px_[i].a);
   }
-  return stbi_write_png(path.c_str(), w_, h_, 4, out.data(), w_ * 4) != 0;
+  // Stored as small as it reads back the same (the game loads every picture as RGBA): no alpha
+  // channel when it is opaque all over.
+  bool opaque = true;
+  for (size_t i = 3; i < out.size() && opaque; i += 4) opaque = out[i] == 255;
+  if (opaque) {
+    for (size_t i = 0; i < px_.size(); ++i)
+      for (int c = 0; c < 3; ++c) out[i * 3 + c] = out[i * 4 + c];
+    return pngwrite::Write(path, w_, h_, 3, out.data());
+  }
+  return pngwrite::Write(path, w_, h_, 4, out.data());
 }
 
 namespace {

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include <stb/stb_image_write.h>
+#include "tools/png/PngWrite.h"
+
 
 namespace {
 
@@ -40,7 +41,13 @@ bool Write(const std::string& folder, const char* name, int w, int h, const Shap
       p[3] = static_cast<unsigned char>(std::lround(a * 255.0f));
     }
   const std::string path = folder + "/" + name;
-  if (!stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4)) {
+  // White all over: stored as grey and alpha, which the game reads back as the same RGBA.
+  std::vector<unsigned char> ga(static_cast<size_t>(w) * h * 2);
+  for (size_t i = 0; i < ga.size() / 2; ++i) {
+    ga[i * 2] = 255;
+    ga[i * 2 + 1] = px[i * 4 + 3];
+  }
+  if (!pngwrite::Write(path, w, h, 2, ga.data())) {
     std::fprintf(stderr, "gen_ui: cannot write %s\n", path.c_str());
     return false;
   }
