@@ -27,6 +27,15 @@ std::string SignedInText(const eng::outside::AuthUser& user) {
 
 void SocialMnger::Start() { GoogleLoginBtnOnClick(); }
 
+bool SocialMnger::RunOn() const {
+  const GameMnger* gm = GM.Get();
+  return gm && (gm->GS == GameState::Gameplay || gm->GS == GameState::Continue || gm->GS == GameState::Gameover);
+}
+
+void SocialMnger::Update() {
+  if (RunOn()) ++runFrames_;
+}
+
 void SocialMnger::GoogleLoginBtnOnClick() {
   GooglePlayServiceInitialize();
   eng::Ref<SocialMnger> self(this);
@@ -88,9 +97,13 @@ void SocialMnger::SignInWIthGuest() {
   });
 }
 
+// The services answer some frames later: by then the player may have started a run, which
+// the screen would cover and block. It opens only if no run has begun since it was asked for.
 void SocialMnger::ShowAchievementUI() {
-  eng::outside::Games().Authenticate([](bool success) {
-    if (success) eng::outside::Games().ShowAchievementsUI();
+  eng::Ref<SocialMnger> self(this);
+  eng::outside::Games().Authenticate([self, asked = runFrames_](bool success) {
+    const SocialMnger* me = self.Get();
+    if (success && me && me->runFrames_ == asked && !me->RunOn()) eng::outside::Games().ShowAchievementsUI();
   });
 }
 
@@ -98,9 +111,10 @@ void SocialMnger::ShowLeaderBoaderUI() {
   const GameMnger* gm = GM.Get();
   const int64_t best = gm ? static_cast<int64_t>(gm->Num_BestScore) : 0;
   eng::Ref<SocialMnger> self(this);
-  eng::outside::Games().ReportScore(best, GameConfig::Get().leaderboardId, [self](bool) {
-    if (SocialMnger* me = self.Get())
-      if (eng::Text* t = me->result_text.Get()) t->text = "showLeaderboard 성공";
-    eng::outside::Games().ShowLeaderboardUI();
+  eng::outside::Games().ReportScore(best, GameConfig::Get().leaderboardId, [self, asked = runFrames_](bool) {
+    SocialMnger* me = self.Get();
+    if (!me) return;
+    if (eng::Text* t = me->result_text.Get()) t->text = "showLeaderboard 성공";
+    if (me->runFrames_ == asked && !me->RunOn()) eng::outside::Games().ShowLeaderboardUI();
   });
 }

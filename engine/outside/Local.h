@@ -83,6 +83,9 @@ class LocalGameServices : public GameServices {
   Screen OpenScreen() const { return screen_; }
   /// The player leaves the open screen.
   void CloseScreen() { screen_ = Screen::None; }
+  /// Once a frame: the back key belongs to an open screen, as on the platform, where the
+  /// screen sits over the game; it closes that screen and goes no further.
+  void Update();
 
   struct Entry {
     int64_t score = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/input/Input.h"
 #include "engine/outside/Local.h"
 #include "engine/outside/OutsideInternal.h"
 #include "engine/outside/ServiceStore.h"
@@ -50,6 +51,10 @@ void LocalGameServices::Authenticate(Done done) {
     if (debugLog_) log::Info("game services: the local player is signed in");
     if (done) done(true);
   });
+}
+
+void LocalGameServices::Update() {
+  if (screen_ != Screen::None && Input::TakeBackKey()) CloseScreen();
 }
 
 std::string LocalGameServices::IdToken() const {

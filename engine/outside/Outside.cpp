@@ -232,6 +232,7 @@ void Update() {
   }
   for (auto& d : run) d.fn();
   if (auto* ads = LocalAdsService()) ads->Update(Time::UnscaledDeltaTime());
+  if (auto* games = LocalGames()) games->Update();
 }
 
 void Close() {
