@@ -1,6 +1,7 @@
 #include "presentation/FrameChecker.h"
 
-#include <limits>
+#include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -41,14 +42,25 @@ void FrameChecker::OnEnable() {
   eng::Routines::Start(*this, "worstReset", worstReset());
 }
 
-void FrameChecker::Update() { deltaTime += (eng::Time::DeltaTime() - deltaTime) * 0.1f; }
+// A frame in which the game clock stood still (a held run, the video, a paused window) has no
+// frame time to measure: counted as 0 it pulled the smoothed time towards 0 and the rate off
+// to billions. Such frames leave the smoothing as it was.
+void FrameChecker::Update() {
+  const float frame = eng::Time::DeltaTime();
+  if (frame > 0.0f) deltaTime += (frame - deltaTime) * 0.1f;
+}
+
+namespace {
+// The line stays one line across the screen whatever a number reads.
+float Shown(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 9999.9f) : 9999.9f; }
+}  // namespace
 
 void FrameChecker::OnGUI() {
   msec = deltaTime * 1000.0f;
-  // A clock that has not moved yet reads as an endless rate (no division by zero).
-  fps = deltaTime > 0.0f ? 1.0f / deltaTime : std::numeric_limits<float>::infinity();
-  if (fps < worstFps) worstFps = fps;
-  text = fmt::format("{:.1f}ms ({:.1f}) //worst : {:.1f}", msec, fps, worstFps);
+  // Before the clock has moved there is no rate yet: 0, and the worst rate keeps its value.
+  fps = deltaTime > 0.0f ? 1.0f / deltaTime : 0.0f;
+  if (deltaTime > 0.0f && fps < worstFps) worstFps = fps;
+  text = fmt::format("{:.1f}ms ({:.1f}) //worst : {:.1f}", Shown(msec), Shown(fps), Shown(worstFps));
   eng::Gui::Label(rect, text, style);
 }
 

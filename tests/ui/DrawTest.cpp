@@ -276,6 +276,8 @@ TEST_F(DrawTest, FillsBarsOrderAndOverlayLabels) {
   eng::Object* hidden = Box(canvas, {0, 0}, {1, 1}, {0, 0}, {0, 0});
   hidden->AddComponent<eng::Image>()->color = {0, 0, 0, 1};
   hidden->SetActive(false);
+  // An opaque bar across the top, under the label: the label is drawn over every canvas.
+  Box(canvas, {0, 1}, {1, 1}, {0, 120}, {0, 0})->AddComponent<eng::Image>()->color = {0, 0, 0, 1};
   // An overlay label at the top-left, as the frame-rate line is written (origin top-left).
   eng::GuiStyle style;
   style.fontSize = 25;
