@@ -29,8 +29,21 @@ void ResetBallBody(eng::Object& ball) {
   if (auto* body = ball.GetComponent<eng::Rigidbody>()) {
     body->SetVelocity(glm::vec3(0.0f));
     body->SetAngularVelocity(glm::vec3(0.0f));
+    // A fence's throw of this frame waits for the next physics step: it must not carry over.
+    body->ClearForces();
   }
   ball.SetPositionAndRotation(kBallStart, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+}
+
+// How the ball's body may move. In play only sideways (the scene freezes its height and its
+// place along the road). Crashed, not at all: an obstacle going on through it would shove it
+// along the road, under it or out over a fence. Crashed in mid-air, it falls.
+enum class BallMotion { Sideways, Still, Falling };
+void SetBallMotion(eng::Object* ball, BallMotion motion) {
+  auto* body = ball ? ball->GetComponent<eng::Rigidbody>() : nullptr;
+  if (!body) return;
+  body->SetUseGravity(motion == BallMotion::Falling);
+  body->SetFreezePosition({motion != BallMotion::Sideways, motion != BallMotion::Falling, true});
 }
 
 void SetBallTrigger(eng::Object* ball, bool trigger) {
@@ -123,13 +136,13 @@ void GameMnger::ReplayCount() {
   GS = GameState::Continue;
   eng::Time::SetTimeScale(0.3f);
   SetActive(OBJ_GameoverMenu, true);
+  eng::Object* ball = OBJ_Ball.Get();
+  SetBallMotion(ball, BallMotion::Still);
   if (Ok_Continue) {
     SetActive(OBJ_ContinueMenu, false);
     GS = GameState::Gameover;
     ScoreTimerStop();
-    eng::Object* ball = OBJ_Ball.Get();
-    if (ball && ball->Position().y > 0.0f)  // crashed in mid-air: let it fall
-      if (auto* body = ball->GetComponent<eng::Rigidbody>()) body->SetUseGravity(true);
+    if (ball && ball->Position().y > 0.0f) SetBallMotion(ball, BallMotion::Falling);  // crashed in mid-air
   } else {
     SetActive(OBJ_ContinueMenu, true);
     SetActive(OBJ_ContinueAdBtn, Num_Coins < 20);
@@ -184,6 +197,7 @@ void GameMnger::Continue() {
     eng::Tweens::Kill(ball);
     ball->SetLocalScale(glm::vec3(1.0f));
     ResetBallBody(*ball);
+    SetBallMotion(ball, BallMotion::Sideways);
     SetBallTrigger(ball, true);  // the shield: obstacles pass through, volumes still report
   }
   SetActive(OBJ_BallShieldEff, true);
@@ -252,7 +266,7 @@ void GameMnger::BallPosReset() {
   // size before a random pick re-parents skins (which keeps their squashed world scale).
   eng::Tweens::Kill(ball);
   ball->SetLocalScale(glm::vec3(1.0f));
-  if (auto* body = ball->GetComponent<eng::Rigidbody>()) body->SetUseGravity(false);
+  SetBallMotion(ball, BallMotion::Sideways);
   ResetBallBody(*ball);
   if (BallControl* ctrl = BallC.Get()) ctrl->B_Leftmove = false;
   SetBallTrigger(ball, false);

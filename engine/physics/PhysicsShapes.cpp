@@ -172,6 +172,8 @@ void World::ConfigureBody(Rigidbody& r) {
   b.setCollisionFlags(flags);  // after setMassProps, which marks a massless body static
   const float turn = r.FreezeRotation() ? 0.0f : 1.0f;
   b.setAngularFactor(btVector3(turn, turn, turn));
+  const glm::bvec3 frozen = r.FreezePosition();
+  b.setLinearFactor(btVector3(frozen.x ? 0.0f : 1.0f, frozen.y ? 0.0f : 1.0f, frozen.z ? 0.0f : 1.0f));
   b.setDamping(BulletDamping(r.Drag()), BulletDamping(kAngularDrag));
   b.updateInertiaTensor();
   b.forceActivationState(DISABLE_DEACTIVATION);

@@ -18,6 +18,15 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& b) {
   b.Property<bool>(
       "freezeRotation", [](const Rigidbody& r) { return r.FreezeRotation(); },
       [](Rigidbody& r, const bool& v) { r.SetFreezeRotation(v); });
+  b.Property<bool>(
+      "freezePositionX", [](const Rigidbody& r) { return r.FreezePosition().x; },
+      [](Rigidbody& r, const bool& v) { r.SetFreezePosition({v, r.FreezePosition().y, r.FreezePosition().z}); });
+  b.Property<bool>(
+      "freezePositionY", [](const Rigidbody& r) { return r.FreezePosition().y; },
+      [](Rigidbody& r, const bool& v) { r.SetFreezePosition({r.FreezePosition().x, v, r.FreezePosition().z}); });
+  b.Property<bool>(
+      "freezePositionZ", [](const Rigidbody& r) { return r.FreezePosition().z; },
+      [](Rigidbody& r, const bool& v) { r.SetFreezePosition({r.FreezePosition().x, r.FreezePosition().y, v}); });
   b.Property<glm::vec3>(
       "velocity", [](const Rigidbody& r) { return r.Velocity(); },
       [](Rigidbody& r, const glm::vec3& v) { r.SetVelocity(v); });
@@ -46,6 +55,10 @@ void Rigidbody::SetFreezeRotation(bool on) {
   freezeRotation_ = on;
   SettingsChanged();
 }
+void Rigidbody::SetFreezePosition(glm::bvec3 axes) {
+  freezePosition_ = axes;
+  SettingsChanged();
+}
 void Rigidbody::SetUseGravity(bool on) {
   useGravity_ = on;
   physics::World::Get().GravityChanged(*this);
@@ -65,6 +78,7 @@ glm::vec3 Rigidbody::AngularVelocity() const {
 void Rigidbody::SetAngularVelocity(const glm::vec3& w) { state_->body->setAngularVelocity(btVector3(w.x, w.y, w.z)); }
 
 void Rigidbody::AddForce(const glm::vec3& force) { state_->pendingForce += force; }
+void Rigidbody::ClearForces() { state_->pendingForce = glm::vec3(0.0f); }
 
 void Rigidbody::OnEnable() { physics::World::Get().Enable(*this); }
 void Rigidbody::OnDisable() { physics::World::Get().Disable(*this); }

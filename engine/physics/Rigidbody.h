@@ -42,6 +42,10 @@ class Rigidbody : public Component {
   /// "freezeRotation": contacts and forces never turn the body; default false.
   bool FreezeRotation() const { return freezeRotation_; }
   void SetFreezeRotation(bool on);
+  /// "freezePositionX", "freezePositionY", "freezePositionZ": forces, gravity and contacts never
+  /// move the body along that world axis (code and tweens still place it); default false.
+  glm::bvec3 FreezePosition() const { return freezePosition_; }
+  void SetFreezePosition(glm::bvec3 axes);
 
   // --- Motion (reflected as properties, read from and written to the simulation) ---
   /// "velocity", world units per second.
@@ -55,6 +59,9 @@ class Rigidbody : public Component {
   /// velocity changes by force * 0.02 / mass) and then stops. Forces added before one step
   /// add up.
   void AddForce(const glm::vec3& force);
+  /// Drops the forces added since the last fixed step: the next step moves the body by its
+  /// velocity alone.
+  void ClearForces();
 
   // --- Callbacks ---
   void OnEnable() override;
@@ -70,6 +77,7 @@ class Rigidbody : public Component {
   bool useGravity_ = true;
   bool isKinematic_ = false;
   bool freezeRotation_ = false;
+  glm::bvec3 freezePosition_{false};
   std::unique_ptr<physics::BodyState> state_;
 };
 

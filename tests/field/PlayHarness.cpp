@@ -104,12 +104,16 @@ namespace {
 class TapFeed : public eng::FrameFeed {
  public:
   bool tap = false;
+  bool back = false;
+  glm::vec2 at{kWidth * 0.5f, kHeight * 0.5f};  // where this frame's tap goes down
+  glm::vec2 down = at;
   bool releaseNext = false;
   bool FeedInput() override {
-    const glm::vec2 centre(kWidth * 0.5f, kHeight * 0.5f);
-    if (releaseNext) eng::Input::FeedPointerUp(centre);
+    if (releaseNext) eng::Input::FeedPointerUp(down);
     releaseNext = tap;
-    if (tap) eng::Input::FeedPointerDown(centre);
+    if (tap) eng::Input::FeedPointerDown(down = at);
+    if (back) eng::Input::FeedBackKey();
+    at = {kWidth * 0.5f, kHeight * 0.5f};
     return true;
   }
   std::optional<float> RealSeconds() override { return kFrame; }
@@ -143,9 +147,20 @@ void PlayHarness::Launch() {
   Frame();
 }
 
-void PlayHarness::Frame(bool tap) {
+void PlayHarness::Frame(bool tap, bool back) {
   Feed().tap = tap;
+  Feed().back = back;
   eng::RunFrame(Feed());
+}
+
+bool PlayHarness::Click(const eng::Object& control) {
+  if (!control.ActiveInHierarchy()) return false;
+  const auto rect = eng::Ui::ScreenRect(control);
+  if (!rect) return false;
+  Feed().at = rect->Center();
+  Frame(true);
+  Frame();
+  return true;
 }
 
 void PlayHarness::SetCommits(bool on) { Feed().commits = on; }

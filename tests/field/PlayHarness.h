@@ -25,8 +25,11 @@ class PlayHarness {
   /// built and its first frame run (the manager's start-up).
   void Launch();
   /// One frame of 1/60 s real time; a tap goes down in this frame when tap is true (and comes
-  /// up in the next).
-  void Frame(bool tap = false);
+  /// up in the next); the back key goes down in it when back is true.
+  void Frame(bool tap = false, bool back = false);
+  /// A press of a shown UI control as a player's tap: down on its centre in this frame, up in
+  /// the next (where the control acts); false, with no frame run, when it is not on screen.
+  bool Click(const eng::Object& control);
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();
   }

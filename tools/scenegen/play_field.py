@@ -138,7 +138,10 @@ def ball():
         comp("BallControl", GM=GM, AS="Ball", Sound=sounds, rigid_Ball="Ball", Skins=["Ball/Skin_0"],
              OBJ_SkinsList="SkinsList"),
         comp("AudioSource", volume=0.9),
-        comp("Rigidbody", mass=BALL_MASS, useGravity=False, freezeRotation=True),
+        # It moves only sideways on the road: nothing it touches (an obstacle after a crash)
+        # shoves it along the road or under it.
+        comp("Rigidbody", mass=BALL_MASS, useGravity=False, freezeRotation=True, freezePositionY=True,
+             freezePositionZ=True),
         comp("SphereCollider", radius=BALL_RADIUS),
     ], [
         node("ShieldEff", children=[look("Bubble", "Sphere", scale=(d * 1.6,) * 3, mat="field_shield")],
