@@ -150,6 +150,9 @@ class GameMnger : public eng::Component {
   eng::Routine ScoreTimer();
   /// Speed ceiling for a score in metres.
   static float SpeedCeiling(int score);
+  /// The last ceiling and one step over it: the score routine never runs the game faster, and
+  /// neither does a continue.
+  static float TopSpeed();
 
   // --- Crash, continue and replay (game/RunFlow.cpp) ---
   void ReplayCount();

@@ -1,5 +1,8 @@
 // The life of one run: start, speed and score; crash, continue and replay.
 // Only this file changes the time scale during a run.
+#include <algorithm>
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "engine/audio/AudioSource.h"
@@ -22,6 +25,9 @@
 #include "save/SavedValues.h"
 
 namespace {
+// The score routine raises the speed by this much a metre, up to a ceiling.
+constexpr float kSpeedStep = 0.004f;
+
 // The ball's start pose (its one home is BallControl).
 const glm::vec3 kBallStart{0.0f, BallControl::kStartY, BallControl::kStartZ};
 
@@ -100,6 +106,8 @@ void GameMnger::ScoreTimerStart() { eng::Routines::Start(*this, "ScoreTimer", Sc
 
 void GameMnger::ScoreTimerStop() { eng::Routines::Stop(*this, "ScoreTimer"); }
 
+float GameMnger::TopSpeed() { return SpeedCeiling(std::numeric_limits<int>::max()) + kSpeedStep; }
+
 float GameMnger::SpeedCeiling(int score) {
   if (score < 50) return 1.4f;
   if (score < 100) return 1.45f;
@@ -118,7 +126,7 @@ eng::Routine GameMnger::ScoreTimer() {
       ++Num_Score;
       SetText(TXT_Score, fmt::format("{}m", Num_Score));
       if (PlaySpeed < SpeedCeiling(Num_Score)) {
-        PlaySpeed += 0.004f;
+        PlaySpeed += kSpeedStep;
         eng::Time::SetTimeScale(PlaySpeed);
       }
       co_await eng::WaitSeconds(1.0f);
@@ -191,7 +199,9 @@ void GameMnger::Continue() {
   SoundPlay(1);
   SetActive(OBJ_GameoverMenu, false);
   SetActive(OBJ_BestScore, false);
-  eng::Time::SetTimeScale(PlaySpeed);
+  // The run's speed again, held to the top speed: from level 69 on PlaySpeed starts above every
+  // ceiling (2.01 at level 100), faster than the road ahead is laid out to be seen at.
+  eng::Time::SetTimeScale(std::min(PlaySpeed, TopSpeed()));
   eng::Routines::Stop(*this, "ReplayCountTimer");
   if (eng::Object* ball = OBJ_Ball.Get()) {
     eng::Tweens::Kill(ball);
