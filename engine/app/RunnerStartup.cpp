@@ -7,6 +7,7 @@
 #include <malloc.h>
 #endif
 
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -69,6 +70,11 @@ void Runner::StartLaterScenes() {
 }
 
 bool Runner::Boot() {
+#ifndef __EMSCRIPTEN__
+  // A file-size limit below what the store or the log needs makes that write fail (and be kept
+  // and tried again) instead of killing the game.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   std::error_code ec;
   const bool existed = fs::exists(opt_.dataDir, ec);
   fs::create_directories(opt_.dataDir, ec);
@@ -177,6 +183,7 @@ void Runner::Launch() {
   Input::Reset();
   Application::ClearQuit();
   prefs_ = Prefs::Open(fs::path(opt_.dataDir) / "prefs.sqlite");
+  prefs_->WatchLock(folderLock_.get());
   if (hooks_.bindPrefs) hooks_.bindPrefs(prefs_.get());
   outside::Open(opt_.dataDir, prefs_ ? prefs_->File() : fs::path());
   SceneManager::LoadNow(sceneOrder_.front());

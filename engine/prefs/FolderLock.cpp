@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,7 +30,34 @@ FolderLock::Result FolderLock::Take(const std::filesystem::path& folder, std::un
     why = "cannot lock " + file.string() + ": " + std::strerror(err);
     return Result::Unavailable;
   }
-  out.reset(new FolderLock(fd));
+  out.reset(new FolderLock(fd, file));
+  return Result::Held;
+}
+
+FolderLock::Result FolderLock::Check(std::string& why) {
+  struct stat held {}, named {};
+  if (::fstat(mFd, &held) == 0 && ::stat(mFile.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+      held.st_ino == named.st_ino)
+    return Result::Held;
+  const int fd = ::open(mFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    why = "the lock file " + mFile.string() + " is gone and cannot be made again: " + std::strerror(errno);
+    return Result::Unavailable;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) {
+      why = "the lock file " + mFile.string() +
+            " was deleted while the game ran and another copy of Spindrel has started on the data folder since; "
+            "the two copies overwrite each other's values until one quits";
+      return Result::Busy;
+    }
+    why = "cannot lock " + mFile.string() + " again: " + std::strerror(err);
+    return Result::Unavailable;
+  }
+  ::close(mFd);
+  mFd = fd;
   return Result::Held;
 }
 

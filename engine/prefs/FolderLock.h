@@ -18,13 +18,19 @@ class FolderLock {
   /// Tries once, without waiting. `why` says what failed for Busy and Unavailable.
   static Result Take(const std::filesystem::path& folder, std::unique_ptr<FolderLock>& out, std::string& why);
 
+  /// Checks that the lock file is still the one locked; one deleted or replaced (the lock would
+  /// no longer keep a second copy out) is made and locked again. Busy: a second copy started
+  /// meanwhile and holds the new file (`why` says so); the old lock is kept and tried again later.
+  Result Check(std::string& why);
+
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
  private:
-  explicit FolderLock(int fd) : mFd(fd) {}
+  FolderLock(int fd, std::filesystem::path file) : mFd(fd), mFile(std::move(file)) {}
   int mFd = -1;
+  std::filesystem::path mFile;
 };
 
 }  // namespace eng

@@ -23,11 +23,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 
 namespace eng {
+
+class FolderLock;
 
 class Prefs {
  public:
@@ -70,8 +73,19 @@ class Prefs {
   /// True while the file is open for writing; false while the store runs in memory.
   bool Writable() const { return mWriter != nullptr; }
 
+  /// True while what is set reaches the file: it is open for writing and its last write did not
+  /// fail. While it is false, every value is also kept in a file of unsaved values (beside the
+  /// store, or in the next writable place) that the next Open() takes back.
+  bool Saving() const;
+
+  /// Checks at every commit that `lock` (held on the store's folder) still stands, taking it
+  /// again when its file was deleted or replaced; null stops the watch. The lock outlives the store.
+  void WatchLock(FolderLock* lock);
+
   static constexpr std::chrono::milliseconds kBackoffFirst{100};
   static constexpr std::chrono::milliseconds kBackoffLast{4000};
+  /// While saves fail, how often the file of unsaved values is written again.
+  static constexpr std::chrono::milliseconds kKeepEvery{1000};
 
   /// Every key held, sorted (for diagnostics and tests).
   std::vector<std::string> Keys() const;
@@ -95,6 +109,12 @@ class Prefs {
   void TakeNotes();
   /// Schedules the next try to open after a failure.
   void Backoff();
+  /// While saves fail, writes the file of unsaved values (at most every kKeepEvery unless
+  /// `now`); once everything is in the store, removes it.
+  void KeepOrForget(bool now);
+  /// A folder deleted or replaced under the open store: made again and every value written to
+  /// it. Also checks the watched lock.
+  void CheckFolder();
 
   std::filesystem::path mFile;
   /// Everything the store holds, pending writes applied: reads never touch the file.
@@ -107,6 +127,18 @@ class Prefs {
   int mFailedOpens = 0;
   std::chrono::milliseconds mPause{0};
   std::chrono::steady_clock::time_point mNextTry{};
+  /// The folder the open file is in (device, inode), to notice it deleted or replaced.
+  std::optional<std::pair<uint64_t, uint64_t>> mFolder;
+  FolderLock* mLock = nullptr;
+  bool mLockLost = false;
+  /// Counts changes, to know whether the file of unsaved values is behind.
+  uint64_t mVersion = 0;
+  uint64_t mKeptVersion = 0;
+  /// A file of unsaved values exists (taken back at open, or written since).
+  bool mKeptOnDisk = false;
+  bool mKeepFailed = false;
+  std::chrono::steady_clock::time_point mNextKeep{};
+  std::chrono::steady_clock::time_point mNextCheck{};
 };
 
 }  // namespace eng

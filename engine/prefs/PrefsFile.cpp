@@ -10,7 +10,14 @@
 // durable when it ends, not just consistent.
 #include "engine/prefs/PrefsFile.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/statvfs.h>
+#endif
 
 #include <cctype>
 #include <ctime>
@@ -64,7 +71,7 @@ bool IsDamageCode(int rc) {
 OpenResult Fail(OpenResult r, int rc, std::string what) {
   r.status = IsDamageCode(rc) ? OpenStatus::Damaged : OpenStatus::Unusable;
   r.reason = std::move(what);
-  if (r.db) r.reason += std::string(": ") + sqlite3_errmsg(r.db);
+  if (r.db && sqlite3_errcode(r.db) != SQLITE_OK) r.reason += std::string(": ") + sqlite3_errmsg(r.db);
   sqlite3_finalize(r.upsert);
   sqlite3_finalize(r.del);
   // Closing would checkpoint a WAL into the file and delete it; a file we refuse is kept as
@@ -140,6 +147,24 @@ OpenResult TryOpen(const std::filesystem::path& file) {
     if (!columns.empty() && columns != "key TEXT 1;value  0;")
       return Damaged(std::move(r), "the prefs table has an unexpected shape (" + columns + ")");
   }
+  {
+    // The whole database, not only the table: a trigger or a view planted beside it could
+    // swallow or redirect every write without an error. Only the prefs table, the services'
+    // own tables (svc_...) and the indexes SQLite makes for their keys belong here.
+    Stmt schema(r.db, "SELECT type, name FROM sqlite_schema ORDER BY type, name");
+    if (schema.PrepareRc() != SQLITE_OK) return Fail(std::move(r), schema.PrepareRc(), "cannot read the schema");
+    std::string foreign;
+    while ((rc = schema.Step()) == SQLITE_ROW) {
+      const std::string type = schema.Text(0), name = schema.Text(1);
+      const bool ours = (type == "table" && (name == "prefs" || name.rfind("svc_", 0) == 0)) ||
+                        (type == "index" && name.rfind("sqlite_autoindex_", 0) == 0);
+      if (ours) continue;
+      if (!foreign.empty()) foreign += ", ";
+      foreign += type + " " + name;
+    }
+    if (rc != SQLITE_DONE) return Fail(std::move(r), rc, "cannot read the schema");
+    if (!foreign.empty()) return Damaged(std::move(r), "it holds what the game never makes (" + foreign + ")");
+  }
 #ifndef __EMSCRIPTEN__
   // A fresh store is set up (WAL mode, the table) without waiting on the disk: those writes
   // hold nothing of the player's, and the writer thread makes them durable before its first
@@ -160,10 +185,23 @@ OpenResult TryOpen(const std::filesystem::path& file) {
     if (rc != SQLITE_ROW) return Fail(std::move(r), rc, "cannot set the journal mode");
     r.journalMode = wal.Text(0);
   }
+  // The WAL is folded back into the file often and cut back after, so the store never needs
+  // much more room than its own size (a few dozen entries in a few pages): with SQLite's
+  // defaults the WAL grows to about 4 MB before its first checkpoint.
+  if ((rc = sqlite3_exec(r.db, "PRAGMA wal_autocheckpoint = 16; PRAGMA journal_size_limit = 65536", nullptr,
+                         nullptr, nullptr)) != SQLITE_OK)
+    return Fail(std::move(r), rc, "cannot bound the journal");
   if ((rc = sqlite3_exec(r.db, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK)
     return Fail(std::move(r), rc, "cannot create the prefs table");
   if ((rc = sqlite3_exec(r.db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr)) != SQLITE_OK)
     return Fail(std::move(r), rc, "cannot set synchronous mode");
+  // SQLite quietly opens a file it cannot write (mode 0400, immutable, a read-only mount, side
+  // files it cannot share) for reading only, and every later save fails. Taking the write lock
+  // once proves the store can be written; a store that cannot runs in memory and is tried again.
+  if (sqlite3_db_readonly(r.db, "main") == 1) return Fail(std::move(r), SQLITE_READONLY, "it can only be read");
+  if ((rc = sqlite3_exec(r.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK)
+    return Fail(std::move(r), rc, "it cannot be written");
+  sqlite3_exec(r.db, "ROLLBACK", nullptr, nullptr, nullptr);
 
   if ((rc = ReadAll(r.db, r.values)) != SQLITE_DONE) return Fail(std::move(r), rc, "cannot read");
   if ((rc = sqlite3_prepare_v2(r.db, kUpsert, -1, &r.upsert, nullptr)) != SQLITE_OK ||
@@ -179,6 +217,26 @@ std::filesystem::path WithSuffix(const std::filesystem::path& p, std::string_vie
   std::filesystem::path out = p;
   out += std::string(suffix);
   return out;
+}
+
+std::string WriteProblem(const std::filesystem::path& file) {
+#ifdef __linux__
+  for (std::string_view suffix : {"", "-wal", "-shm"}) {
+    const std::filesystem::path path = WithSuffix(file, suffix);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;  // absent (made when needed), or refused later with its reason
+    std::string problem;
+    struct statvfs fs {};
+    int attributes = 0;
+    if (::fstatvfs(fd, &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0)
+      problem = "its file system is read-only";
+    else if (::ioctl(fd, FS_IOC_GETFLAGS, &attributes) == 0 && (attributes & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0)
+      problem = path.filename().string() + " is immutable";
+    ::close(fd);
+    if (!problem.empty()) return problem;
+  }
+#endif
+  return {};
 }
 
 namespace {
@@ -280,9 +338,14 @@ ValueMap ReadOnlyValues(const std::filesystem::path& file) {
 std::string OpenForWriting(const std::filesystem::path& file, OpenResult& r) {
   std::error_code ec;
   if (file.has_parent_path()) {
-    std::filesystem::create_directories(file.parent_path(), ec);
+    std::error_code ignored;
+    if (std::filesystem::create_directories(file.parent_path(), ec))
+      std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all, ignored);  // the player's alone
     if (ec) return "cannot create the folder " + file.parent_path().string() + ": " + ec.message();
   }
+  // Before SQLite maps the -shm: a write into the mapping of a file that cannot be written is
+  // a SIGBUS, not an error.
+  if (std::string problem = WriteProblem(file); !problem.empty()) return problem;
   if (std::string damage = CheckFiles(file); !damage.empty()) {
     r.status = OpenStatus::Damaged;
     r.reason = std::move(damage);

@@ -29,6 +29,10 @@ struct OpenResult {
 /// `p` with `suffix` appended to its last part ("prefs.sqlite" + "-wal").
 std::filesystem::path WithSuffix(const std::filesystem::path& p, std::string_view suffix);
 
+/// Why writing into the store's files in place would fault now (an immutable file, a read-only
+/// file system: a write into SQLite's mapping of the -shm would be a SIGBUS); empty when none.
+std::string WriteProblem(const std::filesystem::path& file);
+
 /// What a store that cannot be opened for writing holds, read without changing anything.
 ValueMap ReadOnlyValues(const std::filesystem::path& file);
 

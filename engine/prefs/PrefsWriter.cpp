@@ -26,6 +26,9 @@ Prefs::Writer::Writer(std::filesystem::path file, const prefs_file::OpenResult& 
 
 Prefs::Writer::~Writer() {
   Stop();
+  // Closing folds the WAL into the file through the -shm mapping: not into files that cannot
+  // be written now (the next open replays the WAL instead).
+  if (!prefs_file::WriteProblem(mFile).empty()) sqlite3_db_config(mDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_finalize(mUpsert);
   sqlite3_finalize(mDelete);
   sqlite3_close_v2(mDb);
@@ -59,6 +62,16 @@ bool Prefs::Writer::Drain() {
   mIdle.wait(lock, [&] { return (mQueued.empty() && !mBusy) || mLastFailedTry > after; });
   --mDraining;
   return mQueued.empty() && !mBusy;
+}
+
+bool Prefs::Writer::AllWritten() {
+  std::lock_guard lock(mMutex);
+  return mQueued.empty() && !mBusy && mFailedWrites == 0;
+}
+
+bool Prefs::Writer::Failing() {
+  std::lock_guard lock(mMutex);
+  return mFailedWrites > 0;
 }
 
 std::vector<std::pair<bool, std::string>> Prefs::Writer::Notes() {
@@ -157,6 +170,11 @@ bool Prefs::Writer::Write(const Changes& batch, std::string& step, std::string& 
     if (!sqlite3_get_autocommit(mDb)) sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
   };
+  if (std::string problem = prefs_file::WriteProblem(mFile); !problem.empty()) {
+    step = "check";
+    message = std::move(problem);
+    return false;
+  }
   if (sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("begin");
   for (const auto& [key, value] : batch) {
     sqlite3_stmt* st = value ? mUpsert : mDelete;

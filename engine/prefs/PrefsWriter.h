@@ -41,6 +41,12 @@ class Prefs::Writer {
   /// not be written is counted by Unwritten().
   void Stop();
 
+  /// True when everything handed is in the file (nothing queued or being written, the last try
+  /// did not fail).
+  bool AllWritten();
+  /// True while the last try failed.
+  bool Failing();
+
   /// Changes that could not be written before the writer stopped (after Stop()).
   size_t Unwritten() const { return mQueued.size(); }
 

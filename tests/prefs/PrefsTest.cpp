@@ -430,3 +430,55 @@ TEST(Prefs, ACommitThatCannotLockKeepsTheWritesAndLogsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+using eng::Prefs;
+using testsupport::LogCapture;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// Points the file of unsaved values' other places into `dir` for the test's life.
+struct UnsavedPlaces {
+  explicit UnsavedPlaces(const std::filesystem::path& dir) {
+    setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+    setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+  }
+  ~UnsavedPlaces() {
+    unsetenv("XDG_STATE_HOME");
+    unsetenv("TMPDIR");
+  }
+};
+
+// A store that never becomes writable in its life: what it held comes back at the next open
+// and is saved there; then the kept copy is gone.
+TEST(Prefs, ValuesThatCouldNotBeSavedComeBackAtTheNextOpen) {
+  TempDir dir;
+  UnsavedPlaces places(dir.Path());
+  WriteFile(dir / "plain-file", "x");
+  const auto file = dir / "plain-file" / "prefs.sqlite";
+  LogCapture log;
+  {
+    auto prefs = Prefs::Open(file);
+    EXPECT_FALSE(prefs->Saving());
+    prefs->SetInt("coin", 5);
+    prefs->SetString("coin_encryption_check", "abc");
+    prefs->Commit();
+  }
+  EXPECT_NE(log.Errors().find("kept every value in " + (dir / "state").string()), std::string::npos) << log.Text();
+
+  std::filesystem::remove(dir / "plain-file");
+  {
+    auto prefs = Prefs::Open(file);
+    EXPECT_EQ(prefs->GetInt("coin"), 5) << log.Text();
+    EXPECT_EQ(prefs->GetString("coin_encryption_check"), "abc");
+    EXPECT_TRUE(prefs->Flush());
+    EXPECT_TRUE(prefs->Saving());
+    EXPECT_EQ(RawValue(file, "coin"), "5");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "state" / "spindrel")) << "the kept copy outlived the save";
+  EXPECT_EQ(Prefs::Open(file)->GetInt("coin"), 5);
+}
+
+}  // namespace

@@ -17,9 +17,14 @@ launch() {
     # Quit once the window is up and drawing (at most 15 s).
     for i in $(seq 1 150); do grep -q "first frame drawn" "$2/spindrel.log" 2>/dev/null && break; sleep 0.1; done
     sleep 0.5
+    if [ -n "$3" ]; then   # F11 on and off again: the window gets its own size back
+      w=$(xdotool search --pid $pid | head -n 1)
+      xdotool key --window "$w" F11; sleep 1; xdotool key --window "$w" F11; sleep 1.5
+      xdotool getwindowgeometry "$w" | sed -n "s/ *Geometry: //p" > "$2/geometry.txt"
+    fi
     kill $pid   # SIGTERM: the game quits as from the window close button
     wait $pid || true
-  ' _ "$exe" "$data"
+  ' _ "$exe" "$data" "${1:-}"
   grep -o "window: [0-9]*x[0-9]* drawable" "$data/spindrel.log" | head -n 1
 }
 
@@ -32,6 +37,13 @@ echo '{"width":360,"height":640,"fullScreen":false}' > "$data/window.json"
 second=$(launch)
 echo "remembered size: $second"
 [ "$second" = "window: 360x640 drawable" ] || { echo "the window did not open at the remembered 360x640"; exit 1; }
+
+# F11 twice with no window manager: the size kept is the window's own, not the full screen's.
+launch f11 > /dev/null
+geometry=$(cat "$data/geometry.txt")
+echo "after F11 twice: the window is $geometry, window.json holds $(cat "$data/window.json")"
+grep -Eq "\"width\":${geometry%x*}[,}]" "$data/window.json" && grep -Eq "\"height\":${geometry#*x}[,}]" "$data/window.json" \
+  || { echo "window.json does not hold the window's own size $geometry"; exit 1; }
 
 echo '{"width":360,"height":640,"fullScreen":true}' > "$data/window.json"
 third=$(launch)

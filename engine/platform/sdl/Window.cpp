@@ -220,9 +220,17 @@ bool Window::FullScreen() const {
 }
 
 void Window::SetFullScreen(bool on) {
-  if (impl_->offscreen) return;
-  if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+  Impl& s = *impl_;
+  if (s.offscreen) return;
+  const bool was = FullScreen();
+  if (SDL_SetWindowFullscreen(s.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     log::Error("window: full screen {} failed: {}", on ? "on" : "off", SDL_GetError());
+    return;
+  }
+  if (!on && was && s.windowed.x > 0 && s.windowed.y > 0) {
+    SDL_SetWindowSize(s.window, s.windowed.x, s.windowed.y);
+    s.settleUntil = SDL_GetTicks64() + 1000;
+  }
 }
 
 }  // namespace eng

@@ -38,7 +38,7 @@ void Window::PumpEvents() {
           case SDL_WINDOWEVENT_MAXIMIZED:
           case SDL_WINDOWEVENT_SHOWN: s.minimised = false; break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (!FullScreen()) s.windowed = {e.window.data1, e.window.data2};
+            if (!FullScreen() && SDL_GetTicks64() >= s.settleUntil) s.windowed = {e.window.data1, e.window.data2};
             break;
           default: break;
         }

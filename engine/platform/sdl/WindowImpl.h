@@ -33,6 +33,10 @@ struct Window::Impl {
   sdl::Controls controls;
   // The size the window has when it is not full screen, in window points (remembered between launches).
   glm::ivec2 windowed{0};
+  // Leaving full screen, the window is given back its windowed size; size events until then
+  // (with no window manager, SDL reports the full screen's size for the old window) are not the
+  // player's and are not remembered.
+  Uint64 settleUntil = 0;
 
   glm::vec2 FingerToWindow(float nx, float ny) const {
     int w = 0, h = 0;
