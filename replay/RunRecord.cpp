@@ -1,7 +1,6 @@
 #include "replay/RunRecord.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -9,6 +8,15 @@
 namespace replay {
 
 namespace {
+
+// The web build's standard library (emscripten's clang 14) has no std::bit_cast.
+template <class To, class From>
+To BitsOf(const From& from) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  std::memcpy(&to, &from, sizeof(To));
+  return to;
+}
 
 constexpr char kMagic[4] = {'S', 'P', 'R', 'P'};
 constexpr size_t kMaxOrder = 4096;
@@ -48,8 +56,8 @@ class Writer {
     U8(static_cast<uint8_t>(v));
   }
   void Signed(int32_t v) { Var((static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31)); }
-  void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
-  void F64(double v) { U64(std::bit_cast<uint64_t>(v)); }
+  void F32(float v) { U32(BitsOf<uint32_t>(v)); }
+  void F64(double v) { U64(BitsOf<uint64_t>(v)); }
 };
 
 class Reader {
@@ -93,8 +101,8 @@ class Reader {
     const uint32_t u = static_cast<uint32_t>(z);
     return static_cast<int32_t>((u >> 1) ^ (~(u & 1) + 1));
   }
-  float F32() { return std::bit_cast<float>(U32()); }
-  double F64() { return std::bit_cast<double>(U64()); }
+  float F32() { return BitsOf<float>(U32()); }
+  double F64() { return BitsOf<double>(U64()); }
   std::string_view Bytes(size_t n) {
     if (Left() < n) {
       ok = false;
