@@ -217,7 +217,10 @@ void GameMnger::Start() {
   ApplyQuality();
   SoundPlay(0);
 
+  // A saved number outside the tracks (or, below, the skins) is worn as number 0, and is number
+  // 0 from here on, so that the menu shows it and the next save writes it.
   Num_CurrentTrack = save::SavedValues::Read(save::keys::Track);
+  if (Num_CurrentTrack < 0 || Num_CurrentTrack >= static_cast<int>(Mat_Cylinder.size())) Num_CurrentTrack = 0;
   Num_RandomTrack = save::SavedValues::Read(save::keys::RandomTrack);
   Num_TempTrack = Num_CurrentTrack;
   TrackColor();
@@ -236,6 +239,7 @@ void GameMnger::Start() {
   SetText(TXT_Score, "0m");
 
   Num_CurrentSkin = save::SavedValues::Read(save::keys::SelectSkin);
+  if (Num_CurrentSkin < 0 || Num_CurrentSkin >= static_cast<int>(OBJ_Skins.size())) Num_CurrentSkin = 0;
   Num_RandomSkin = save::SavedValues::Read(save::keys::RandomSkin);
   if (Num_RandomSkin >= 1) RandomSkins();
 

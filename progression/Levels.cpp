@@ -2,6 +2,10 @@
 // and their achievements, and the new-best celebration. Every wait is game time; the end of a
 // run sets the clock back to normal speed before UserLevel starts. Saved here: "userLevel" and
 // "oldUserExp" at each level-up, "oldUserExp" at the end of a count, "newbestScore" cleared.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "engine/outside/Outside.h"
@@ -31,6 +35,17 @@ void SetColor(const eng::Ref<eng::Text>& t, const glm::vec4& c) {
 eng::Object* ObjectOfText(const eng::Ref<eng::Text>& t) {
   eng::Text* text = t.Get();
   return text ? &text->GetObject() : nullptr;
+}
+
+// 100 L L for L >= 1, held to the largest 32-bit count: from level 4635 on it would not fit.
+int Threshold(int level) {
+  const int64_t t = int64_t{100} * level * level;
+  return static_cast<int>(std::min<int64_t>(t, std::numeric_limits<int32_t>::max()));
+}
+
+int SaturatingAdd(int a, int b) {
+  return static_cast<int>(std::clamp<int64_t>(int64_t{a} + b, std::numeric_limits<int32_t>::min(),
+                                              std::numeric_limits<int32_t>::max()));
 }
 
 std::string ExpText(int counted, int threshold) { return fmt::format("{}", counted) + fmt::format(" / {}", threshold); }
@@ -66,16 +81,16 @@ eng::Routine GameMnger::UserLevel() {
   }
 
   const int level = Num_UserLevel;
-  Num_NextUserExp = level == 0 ? 20 : 100 * level * level;
+  Num_NextUserExp = level == 0 ? 20 : Threshold(level);
   SetText(Txt_UserLevel, fmt::format("{}", level));
   SetText(Txt_UserExp, ExpText(Num_OldUserExp, Num_NextUserExp));
-  int oldNextUserExp = 100 * (level - 1) * (level - 1);
+  int oldNextUserExp = Threshold(level - 1);
   if (level == 0) oldNextUserExp = 0;
   if (level == 1) oldNextUserExp = 20;
   eng::ProgressBar* bar = UserLevelSlider.Get();
   if (bar) {
-    bar->SetMax(static_cast<float>(Num_NextUserExp - oldNextUserExp));
-    bar->SetValue(static_cast<float>(Num_OldUserExp - oldNextUserExp));
+    bar->SetMax(static_cast<float>(int64_t{Num_NextUserExp} - oldNextUserExp));
+    bar->SetValue(static_cast<float>(int64_t{Num_OldUserExp} - oldNextUserExp));
   }
 
   if (save::SavedValues::Read(save::keys::NewBestScore) == 1) {
@@ -129,14 +144,26 @@ eng::Routine GameMnger::ExpCount() {
     PlayBallSound(kSoundTick);
     eng::ProgressBar* bar = UserLevelSlider.Get();
     if (bar) bar->SetValue(bar->Value() + tempNum);
-    Num_OldUserExp += temp;
+    Num_OldUserExp = SaturatingAdd(Num_OldUserExp, temp);
     SetText(Txt_UserExp, ExpText(Num_OldUserExp, Num_NextUserExp));
     Num_TempScore += temp;
     SetText(TXT_Score, fmt::format("{}m", Num_TempScore));
     co_await eng::WaitSeconds(0.01f);
 
     bar = UserLevelSlider.Get();
-    if (bar && bar->Max() <= bar->Value()) {
+    // A bar of no length (the levels past the last threshold a 32-bit count holds) never fills.
+    if (bar && bar->Max() > 0.0f && bar->Max() <= bar->Value()) {
+      // The bar moves by the unrounded tick and fills before the counted experience gets there:
+      // the text and the count reach the level's end before the banner, so the next level
+      // starts at its own beginning instead of a few points under it.
+      if (Num_OldUserExp < Num_NextUserExp) {
+        const int rest = Num_NextUserExp - Num_OldUserExp;
+        Num_OldUserExp = Num_NextUserExp;
+        Num_TempScore = std::min(SaturatingAdd(Num_TempScore, rest), std::max(Num_LastScore, Num_TempScore));
+        SetText(TXT_Score, fmt::format("{}m", Num_TempScore));
+      }
+      SetText(Txt_UserExp, ExpText(Num_OldUserExp, Num_NextUserExp));
+      bar->SetValue(bar->Max());
       ++Num_UserLevel;
       save::SavedValues::Write(save::keys::UserLevel, Num_UserLevel);
       SetText(Txt_UserLevel, fmt::format("{}", Num_UserLevel));
