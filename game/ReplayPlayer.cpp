@@ -200,6 +200,7 @@ void ReplayDriver::At(eng::FramePhase phase) {
   if (stopped_) return;
   switch (phase) {
     case eng::FramePhase::Between:
+      if (Ended() && quitAfter_ >= 0 && quitAfter_-- == 0) eng::Application::Quit();
       if (!armed_) {
         Arm();
         if (!armed_) return;
@@ -261,6 +262,14 @@ void ReplayDriver::Apply(Phase phase) {
       case Kind::End:
         if (!Recorder::PlaybackEnded()) gm_->Replay();
         break;
+      case Kind::VideoShown:
+        videoScale_ = eng::Time::TimeScale();
+        eng::Time::SetTimeScale(0.0f);
+        break;
+      case Kind::VideoClosed:
+        if (videoScale_ >= 0.0f) eng::Time::SetTimeScale(videoScale_);
+        videoScale_ = -1.0f;
+        break;
       case Kind::Tap: break;
     }
     if (Recorder::PlaybackEnded()) return;
@@ -276,15 +285,20 @@ ResumeGuard* ReplayDriver::Guard() const {
 
 std::string DefaultAssetRoots() { return eng::app::AssetRoots(); }
 
+bool LoadReplay(std::string_view bytes, RunRecord& out, std::string& why) {
+  if (!Decode(bytes, out, why)) return false;
+  if (out.version != SPINDREL_VERSION) {
+    why = fmt::format("recorded by Spindrel {}; this is Spindrel {}, whose runs may play differently", out.version,
+                      SPINDREL_VERSION);
+    return false;
+  }
+  return true;
+}
+
 PlayResult PlayReplayHeadless(std::string_view bytes, const PlayOptions& options) {
   PlayResult out;
-  if (!Decode(bytes, out.record, out.why)) return out;
+  if (!LoadReplay(bytes, out.record, out.why)) return out;
   const RunRecord& r = out.record;
-  if (r.version != SPINDREL_VERSION) {
-    out.why = fmt::format("recorded by Spindrel {}; this is Spindrel {}, whose runs may play differently", r.version,
-                          SPINDREL_VERSION);
-    return out;
-  }
   QuietLog quiet;
   std::string error;
   if (!Boot(options.assetRoots, error)) {

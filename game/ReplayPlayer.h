@@ -40,6 +40,10 @@ struct PlayOptions {
   std::string assetRoots;
 };
 
+/// Reads a replay this game can play: false and the one-line reason otherwise (what Decode
+/// refuses, and a replay recorded by another game version).
+bool LoadReplay(std::string_view bytes, RunRecord& out, std::string& why);
+
 /// Plays the replay in bytes; refused (ok false, why set) when it is malformed, truncated,
 /// damaged, of another format or recorded by another game version.
 PlayResult PlayReplayHeadless(std::string_view bytes, const PlayOptions& options = {});
@@ -66,6 +70,8 @@ class ReplayDriver : public eng::FrameWatcher {
   GameMnger* Manager() const { return gm_; }
   /// Stops driving (also when destroyed).
   void Stop();
+  /// The game quits this many frames after the run ended (a replay watched in the window).
+  void QuitWhenDone(int frames) { quitAfter_ = frames; }
 
   static constexpr int kSettleFrames = 3;
 
@@ -81,6 +87,8 @@ class ReplayDriver : public eng::FrameWatcher {
   bool stopped_ = false;
   uint32_t frame_ = 0;
   size_t next_ = 0;
+  int quitAfter_ = -1;
+  float videoScale_ = -1.0f;  // the time scale a shown video stopped
 };
 
 /// The one line of JSON the command line prints for a played replay.

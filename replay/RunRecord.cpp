@@ -154,7 +154,7 @@ std::string Encode(const RunRecord& r) {
   for (const Event& e : r.events) {
     const uint64_t delta = e.frame - last;
     last = e.frame;
-    w.Var(delta << 6 | static_cast<uint64_t>(e.kind) << 3 | static_cast<uint64_t>(e.phase));
+    w.Var(delta << 7 | static_cast<uint64_t>(e.kind) << 3 | static_cast<uint64_t>(e.phase));
   }
   w.Signed(r.metres);
   w.Signed(r.coins);
@@ -242,8 +242,8 @@ bool Decode(std::string_view bytes, RunRecord& out, std::string& why) {
     const uint64_t v = rd.Var(bad);
     if (!rd.ok) return truncated();
     if (bad) return malformed("an event runs past ten bytes");
-    frame += v >> 6;
-    const uint64_t kind = v >> 3 & 7, ph = v & 7;
+    frame += v >> 7;
+    const uint64_t kind = v >> 3 & 15, ph = v & 7;
     if (frame > kMaxFrames) return malformed(fmt::format("event {} at frame {}, past the longest run", i, frame));
     if (kind >= kKinds) return malformed(fmt::format("event {} of unknown kind {}", i, kind));
     if (ph > static_cast<uint64_t>(Phase::Late)) return malformed(fmt::format("event {} in unknown phase {}", i, ph));

@@ -32,8 +32,10 @@ enum class Kind : uint8_t {
   Hold = 4,           ///< the run was held: the window came back from losing its focus
   Release = 5,        ///< the tap that resumed a held run
   End = 6,            ///< the run ended (countdown, skip control or back key)
+  VideoShown = 7,     ///< the video covers the game: its clock stands still (time scale 0)
+  VideoClosed = 8,    ///< the video is gone: the time scale is back where it was
 };
-inline constexpr int kKinds = 7;
+inline constexpr int kKinds = 9;
 
 struct Event {
   uint32_t frame = 0;  ///< frames after the run's first frame (0)

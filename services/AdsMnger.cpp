@@ -3,8 +3,10 @@
 #include "engine/outside/Outside.h"
 #include "engine/platform/Log.h"
 #include "engine/time/Invoke.h"
+#include "engine/time/Time.h"
 #include "base/GameConfig.h"
 #include "base/GameMnger.h"
+#include "replay/Recorder.h"
 #include "save/SavedValues.h"
 
 ENG_DEFINE_COMPONENT(AdsMnger, "AdsMnger")
@@ -40,10 +42,16 @@ void AdsMnger::OnRewardVideoClick_Continue() {
   options.resultCallback = [self](eng::outside::ShowResult r) {
     if (AdsMnger* me = self.Get()) me->RewardResultCallback(r);
   };
+  const float before = eng::Time::TimeScale();
   ads.Show(Rewarded_VideoID(), std::move(options));
+  // A replay has no video to show: it stops the clock where the video did.
+  videoHeld_ = eng::Time::TimeScale() != before;
+  if (videoHeld_) replay::Recorder::Input(replay::Kind::VideoShown);
 }
 
 void AdsMnger::RewardResultCallback(eng::outside::ShowResult result) {
+  if (videoHeld_) replay::Recorder::Input(replay::Kind::VideoClosed);
+  videoHeld_ = false;
   if (result != eng::outside::ShowResult::Finished) return;
   if (Adstate == ADState::Ad_Continue) eng::Invoke::After(*this, "Continue_Ad", 0.1f);
 }

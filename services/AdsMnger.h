@@ -33,6 +33,9 @@ class AdsMnger : public eng::Component {
   void RewardResultCallback(eng::outside::ShowResult result);
   /// The reward: continues the run (called by name 0.1 s after a finished video).
   void Continue_Ad();
+
+ private:
+  bool videoHeld_ = false;  // the video showing stopped the game's clock
 };
 
 ENG_ENUM(AdsMnger::ADState, "None", "Ad_Continue")

@@ -27,6 +27,8 @@ struct GameHooks {
   std::function<std::optional<Value>(const std::string&)> scenarioRoot;
   /// A scene was built, before its first frame; frameRateOverlay is the --fps switch.
   std::function<void(Scene&, bool frameRateOverlay)> sceneBuilt;
+  /// Game seconds a window's frames play per real second (1; a replay watched faster or slower).
+  double playbackSpeed = 1.0;
 };
 
 /// Runs the game; returns the process exit status (0 ok, 1 a scenario expectation failed,

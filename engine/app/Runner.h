@@ -52,6 +52,11 @@ class Runner {
   int Loop();
   // One turn of the main loop; false once the run has ended.
   bool Turn(GameFeed& feed, const ScenarioHost& host);
+  // A window frame's real seconds, paid as one fixed step (see RunnerLoop.cpp).
+  float SteadyFrame(float real);
+  static constexpr int kMostCatchUpFrames = 16;
+  double owed_ = 0.0;     ///< real seconds (times the playback speed) not yet played
+  bool catchUp_ = false;  ///< the frame running makes up for a late one
   // After the last turn: the run's exit status (and the screenshot asked for at exit).
   int Finish();
   void Shutdown();

@@ -5,7 +5,9 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "engine/app/Frame.h"
 #include "engine/core/Scene.h"
@@ -46,6 +48,10 @@ class Runner::GameFeed : public FrameFeed {
     return r_.opt_.frames < 0 || framesRun < r_.opt_.frames;
   }
   std::optional<float> RealSeconds() override {
+    if (r_.catchUp_) {  // a frame that makes up for a late one: no pacing, nothing drawn
+      r_.owed_ -= kHeadlessFrame;
+      return kHeadlessFrame;
+    }
     const float real = r_.frontEnd_->PaceFrame(Time::TargetFrameRate());
     const bool paused = r_.frontEnd_->Paused() || r_.scenarioFocusLost_;
     if (paused != r_.pauseTold_) {
@@ -53,12 +59,16 @@ class Runner::GameFeed : public FrameFeed {
       if (Scene* scene = Scene::Current())
         scene->ForEachLive([paused](Component& c) { c.OnApplicationPause(paused); });
     }
-    if (paused) return std::nullopt;  // clock and audio stand still until focus returns
-    return r_.fixedFrames_ ? kHeadlessFrame : real;
+    if (paused) {  // clock and audio stand still until focus returns; the time away is not owed
+      r_.owed_ = 0.0;
+      return std::nullopt;
+    }
+    return r_.fixedFrames_ ? kHeadlessFrame : r_.SteadyFrame(real);
   }
   Prefs* SavedValues() override { return r_.prefs_.get(); }
   void SceneSwitched(Scene&) override { r_.SceneReady(); }
   void Draw(Scene& scene) override {
+    if (r_.catchUp_) return;
     r_.frontEnd_->Draw(scene);
     if (r_.dropKeptPixels_) {
       r_.dropKeptPixels_ = false;
@@ -107,6 +117,21 @@ int Runner::Loop() {
   return Finish();
 }
 
+// A window's frames are whole steps of 1/60 s, the steps of a headless run, so a run played in
+// the window plays back from its replay exactly. The real time each frame took is owed to the
+// game and paid one step a frame: a frame that comes early (a faster display, a replay watched
+// slowly) waits out the rest, and a late one is made up by frames that are not drawn.
+float Runner::SteadyFrame(float real) {
+  const double speed = hooks_.playbackSpeed > 0.0 ? hooks_.playbackSpeed : 1.0;
+  owed_ = std::min(owed_ + static_cast<double>(real) * speed, static_cast<double>(Time::kMaxFrameTime) * speed);
+  owed_ -= kHeadlessFrame;
+#ifndef __EMSCRIPTEN__  // the browser's early animation frames are skipped instead (BrowserFrame)
+  if (owed_ < -kHeadlessFrame)
+    std::this_thread::sleep_for(std::chrono::duration<double>((-owed_ - kHeadlessFrame) / speed));
+#endif
+  return kHeadlessFrame;
+}
+
 bool Runner::Turn(GameFeed& feed, const ScenarioHost& host) {
   const FrameResult result = RunFrame(feed);
   if (result == FrameResult::Ended) return false;
@@ -116,6 +141,14 @@ bool Runner::Turn(GameFeed& feed, const ScenarioHost& host) {
   }
   ++feed.framesRun;
   if (scenario_) scenario_->AfterFrame(host);
+  for (int extra = 0; !fixedFrames_ && owed_ >= kHeadlessFrame && extra < kMostCatchUpFrames; ++extra) {
+    catchUp_ = true;
+    const FrameResult more = RunFrame(feed);
+    catchUp_ = false;
+    if (more == FrameResult::Ended) return false;
+    if (more == FrameResult::StoodStill) break;
+    ++feed.framesRun;
+  }
   return true;
 }
 

@@ -105,7 +105,7 @@ TEST(RunRecord, RefusesValuesNoRunHas) {
       {"date on a normal run", [](RunRecord& r) { r.daily = false; }},
       {"negative metres", [](RunRecord& r) { r.metres = -1; }},
       {"negative level", [](RunRecord& r) { r.level = -3; }},
-      {"unknown event", [](RunRecord& r) { r.events[1].kind = static_cast<Kind>(7); }},
+      {"unknown event", [](RunRecord& r) { r.events[1].kind = static_cast<Kind>(kKinds); }},
   };
   for (const Case& c : cases) {
     RunRecord r = Sample();
