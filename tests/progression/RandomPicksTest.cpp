@@ -28,6 +28,39 @@ class RandomPicks : public ::testing::Test {
 
 constexpr int kPicks = 400;
 
+// The sky's colour of each track as the game's table gives it, in bytes.
+constexpr int kSkyRows[20][3] = {
+    {49, 51, 60},  {100, 65, 95}, {110, 85, 50}, {70, 60, 50},  {49, 51, 60},  {60, 80, 95},   {100, 80, 50},
+    {70, 45, 85},  {50, 70, 85},  {100, 80, 70}, {49, 51, 60},  {70, 85, 85},  {45, 75, 120},  {60, 60, 70},
+    {110, 90, 50}, {50, 80, 100}, {25, 105, 115}, {75, 85, 95}, {0, 45, 90},   {80, 0, 200},
+};
+
+// The sky shows track's row (alpha 0).
+::testing::AssertionResult SkyIsRow(int track) {
+  const glm::vec4 c = eng::Sky::GetColor("_Color1");
+  const int* row = kSkyRows[track];
+  const glm::vec4 want(row[0] / 255.0f, row[1] / 255.0f, row[2] / 255.0f, 0.0f);
+  if (glm::length(c - want) < 1e-5f) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "track " << track << ": sky (" << c.r * 255 << ", " << c.g * 255 << ", "
+                                       << c.b * 255 << ", " << c.a << "), want (" << row[0] << ", " << row[1] << ", "
+                                       << row[2] << ", 0)";
+}
+
+TEST_F(RandomPicks, EveryTrackHasItsSkyRow) {
+  GameMnger& gm = play.Gm();
+  for (int track = 0; track < 20; ++track) {
+    gm.Num_TempTrack = track;
+    gm.TrackColor();
+    EXPECT_TRUE(SkyIsRow(track));
+  }
+  // Outside 0..19 the sky is left as it is.
+  for (int outside : {-1, 20}) {
+    gm.Num_TempTrack = outside;
+    gm.TrackColor();
+    EXPECT_TRUE(SkyIsRow(19)) << "track " << outside;
+  }
+}
+
 TEST_F(RandomPicks, TrackIsNeverTheOneInUseAndIsNotSaved) {
   GameMnger& gm = play.Gm();
   ASSERT_EQ(gm.Mat_Cylinder.size(), 20u);
@@ -39,6 +72,7 @@ TEST_F(RandomPicks, TrackIsNeverTheOneInUseAndIsNotSaved) {
     ASSERT_EQ(gm.Num_TempTrack, gm.Num_CurrentTrack);
     const auto* renderer = play.Cylinder().GetComponent<eng::MeshRenderer>();
     ASSERT_EQ(renderer->SharedMaterial(), gm.Mat_Cylinder[static_cast<size_t>(gm.Num_CurrentTrack)].Get());
+    ASSERT_TRUE(SkyIsRow(gm.Num_CurrentTrack)) << "pick " << i;
     seen.insert(gm.Num_CurrentTrack);
   }
   EXPECT_EQ(seen.size(), 20u);

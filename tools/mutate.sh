@@ -1,0 +1,3 @@
+#!/usr/bin/env bash
+# The mutation probe (see tools/mutate.py): tools/mutate.sh progression services ...
+exec python3 "$(dirname "$0")/mutate.py" "$@"
