@@ -4,6 +4,7 @@ they touch, runs the tests that cover them and prints which faults got through.
 
   tools/mutate.sh FOLDER...            the faults of tools/mutations/FOLDER.txt (e.g. progression)
   tools/mutate.sh --list FOLDER        the faults, not applied
+  tools/mutate.sh --check FOLDER...    the faults whose text no longer appears once in its file
   options: --build-dir DIR (default build/release), --only N[,N...] (fault numbers), -j N
 
 A fault list is one fault a line ('#' starts a comment):
@@ -129,6 +130,7 @@ def main():
     ap.add_argument("--build-dir", default=os.path.join(ROOT, "build", "release"))
     ap.add_argument("--only", default="")
     ap.add_argument("--list", action="store_true")
+    ap.add_argument("--check", action="store_true")
     ap.add_argument("-j", type=int, default=8)
     args = ap.parse_args()
 
@@ -142,6 +144,7 @@ def main():
     only = {int(x) for x in args.only.split(",") if x}
     log = os.path.join(args.build_dir, "mutate.log")
     totals = []
+    stale = 0
     try:
         for folder in args.folders:
             faults = read_list(folder)
@@ -152,12 +155,19 @@ def main():
                 if args.list:
                     print(f"{folder} {f.number:2}  {f.file}: {f.what}")
                     continue
+                if args.check:
+                    with open(os.path.join(ROOT, f.file), encoding="utf-8") as fh:
+                        n = fh.read().count(f.find)
+                    if n != 1:
+                        print(f"{folder} {f.number:2}  stale ({n} times)  {f.line}  {f.file}: {f.what}")
+                        stale += 1
+                    continue
                 verdict = probe(f, args.build_dir, args.j, log)
                 print(f"{folder} {f.number:2}  {verdict:40}  {f.file}: {f.what}", flush=True)
                 if not verdict.startswith("stale"):
                     tried += 1
                     caught += verdict.startswith("caught")
-            if not args.list:
+            if not args.list and not args.check:
                 totals.append((folder, tried, caught))
     except KeyboardInterrupt:
         print("stopped; the source of the fault being tried is put back")
@@ -165,6 +175,9 @@ def main():
         subprocess.run(["cmake", "--build", args.build_dir, "-j", str(args.j), "--target", "spindrel"],
                        cwd=ROOT, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return 130
+    if args.check:
+        print(f"{stale} stale faults")
+        return 1 if stale else 0
     for folder, tried, caught in totals:
         pct = 100.0 * caught / tried if tried else 0.0
         print(f"{folder}: {caught} of {tried} faults caught ({pct:.0f} %)")
