@@ -8,6 +8,7 @@
 
 #include "engine/core/JsonText.h"
 #include "engine/outside/Outside.h"
+#include "engine/platform/Files.h"
 
 namespace {
 GameConfig gConfig;
@@ -120,16 +121,13 @@ std::string GameConfig::AchievementId(int level) const {
 }
 
 bool GameConfig::Load(const std::string& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
   eng::LoadError le;
-  if (!in) {
-    le = {file, "", "cannot open the file"};
+  std::string text, readWhy;
+  if (!eng::ReadRegularFile(file, text, readWhy)) {
+    le = {file, "", "cannot read the file: " + readWhy};
     error = le.Message();
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
   nlohmann::json j;
   if (!eng::ParseJsonText(text, file, j, le)) {
     error = le.Message();

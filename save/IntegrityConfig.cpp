@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/JsonText.h"
+#include "engine/platform/Files.h"
 
 namespace save {
 namespace {
@@ -84,19 +85,13 @@ IntegrityConfigResult ParseIntegrityConfig(std::string_view json, std::string_vi
 }
 
 IntegrityConfigResult LoadIntegrityConfig(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
   IntegrityConfigResult r;
-  if (!in) {
-    r.error = eng::LoadError{file.string(), "", fmt::format("cannot open: {}", std::strerror(errno))}.Message();
+  std::string text, why;
+  if (!eng::ReadRegularFile(file.string(), text, why)) {
+    r.error = eng::LoadError{file.string(), "", "cannot read: " + why}.Message();
     return r;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    r.error = eng::LoadError{file.string(), "", "cannot read"}.Message();
-    return r;
-  }
-  return ParseIntegrityConfig(text.str(), file.string());
+  return ParseIntegrityConfig(text, file.string());
 }
 
 }  // namespace save

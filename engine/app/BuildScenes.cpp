@@ -16,6 +16,7 @@
 #include "engine/platform/Application.h"
 #include "engine/render/RenderRegistration.h"
 #include "engine/ui/Ui.h"
+#include "engine/platform/Files.h"
 
 namespace eng::app {
 
@@ -68,12 +69,10 @@ bool ListScenes(std::vector<SceneFile>& out, std::string& error) {
     error = LoadError{"scenes/build.json", "", "not found under " + Assets::Root()}.Message();
     return false;
   }
-  std::string text;
-  {
-    std::ifstream in(listFile, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
+  std::string text, why;
+  if (!ReadRegularFile(listFile, text, why)) {
+    error = LoadError{listFile, "", "cannot read the file: " + why}.Message();
+    return false;
   }
   LoadError le;
   nlohmann::json list;
@@ -112,10 +111,8 @@ std::shared_ptr<const ScenePlan> CompileListed(const SceneFile& scene, std::stri
   }
   if (plan->name != scene.name) {
     LoadError named{scene.file, "/name", "the scene is named '" + plan->name + "' but listed as '" + scene.name + "'"};
-    std::ifstream in(scene.file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    LocateInText(ss.str(), named);
+    std::string text, why;
+    if (ReadRegularFile(scene.file, text, why)) LocateInText(text, named);
     error = named.Message();
     return nullptr;
   }

@@ -124,7 +124,9 @@ bool Runner::Boot() {
     const auto eq = pair.find('=');
     std::string why = "expected NAME=VALUE, e.g. ads.mode=skip";
     if (eq == std::string::npos || !outside::SetSetting(pair.substr(0, eq), pair.substr(eq + 1), why)) {
-      std::fprintf(stderr, "spindrel: --outside %s: %s\n", pair.c_str(), why.c_str());
+      std::string shown;  // one line: a newline in the value is shown escaped
+      for (char c : pair) shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+      std::fprintf(stderr, "spindrel: --outside %s: %s\n", shown.c_str(), why.c_str());
       return false;
     }
   }

@@ -27,17 +27,19 @@
 #include "engine/ui/Focus.h"
 
 #include "engine/app/ScenarioWords.h"
+#include "engine/platform/Files.h"
 
 namespace eng {
 
 using namespace scenario;
 
 std::optional<Scenario> Scenario::Load(const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = path + ":0:0: cannot open the scenario file";
+  std::string whole, why;
+  if (!ReadRegularFile(path, whole, why)) {
+    error = path + ":0:0: cannot read the scenario file: " + why;
     return std::nullopt;
   }
+  std::istringstream in(whole);
   Scenario s;
   s.file_ = path;
   std::string text;

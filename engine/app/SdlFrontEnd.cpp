@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
 #endif
@@ -16,6 +19,7 @@
 #include "engine/core/Asset.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/sdl/Window.h"
 #include "engine/render/RenderScale.h"
@@ -47,11 +51,18 @@ struct WindowState {
   bool fullScreen = false;
 };
 
-WindowState ReadWindowState(const std::string& path) {
+// The kept state; a missing or unreadable file means the default window. A folder, a FIFO, a
+// device or a link where the file should be is an error (`why`): it is no state of ours.
+WindowState ReadWindowState(const std::string& path, std::string& why) {
   WindowState st;
-  std::ifstream in(path);
-  if (path.empty() || !in) return st;
-  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return st;
+  std::string text;
+  if (!ReadRegularFile(path, text, why, 1 << 16)) {
+    why = path + ": cannot read the window's state: " + why;
+    return st;
+  }
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   const auto whole = [&](const char* key) {
     return j.is_object() && j.contains(key) && j[key].is_number_integer() ? j[key].get<long long>() : 0LL;
   };
@@ -70,17 +81,24 @@ WindowState ReadWindowState(const std::string& path) {
 void WriteWindowState(const std::string& path, const WindowState& st) {
   if (path.empty() || st.width <= 0 || st.height <= 0) return;
   const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << nlohmann::json{{"width", st.width}, {"height", st.height}, {"fullScreen", st.fullScreen}}.dump() << "\n";
-    if (!out) {
-      log::Info("window: could not keep the window's size in {}", path);
-      return;
-    }
+  const std::string text =
+      nlohmann::json{{"width", st.width}, {"height", st.height}, {"fullScreen", st.fullScreen}}.dump() + "\n";
+  // A fresh file that refuses links: one planted at the temporary name is not written through.
+  ::unlink(tmp.c_str());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (fd >= 0) ::close(fd);
+  if (!written) {
+    log::Info("window: could not keep the window's size in {}", path);
+    ::unlink(tmp.c_str());
+    return;
   }
   std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) log::Info("window: could not keep the window's size in {}: {}", path, ec.message());
+  std::filesystem::rename(tmp, path, ec);  // replaces a link at the name, never follows it
+  if (ec) {
+    log::Info("window: could not keep the window's size in {}: {}", path, ec.message());
+    ::unlink(tmp.c_str());
+  }
 }
 #endif
 
@@ -107,7 +125,12 @@ class SdlFrontEnd : public FrontEnd {
 #else
     if (!offscreen_) {
       stateFile_ = options.windowStateFile;
-      const WindowState st = ReadWindowState(stateFile_);
+      std::string why;
+      const WindowState st = ReadWindowState(stateFile_, why);
+      if (!why.empty()) {
+        error = why;
+        return false;
+      }
       wo.width = st.width;
       wo.height = st.height;
       wo.fullScreen = st.fullScreen;

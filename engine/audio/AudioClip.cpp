@@ -17,6 +17,7 @@
 #include "engine/audio/AudioState.h"
 #include "engine/audio/Mixer.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/Files.h"
 
 namespace eng {
 namespace {
@@ -115,21 +116,13 @@ bool ParseOgg(const Bytes& b, Info& out, std::string& error) {
 }
 
 bool ReadFile(const std::string& path, Bytes& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = fmt::format("cannot open '{}': {}", path, std::strerror(errno));
+  // One read of the whole file; a folder or a FIFO in its place is refused, not sized or waited on.
+  std::string text, why;
+  if (!ReadRegularFile(path, text, why)) {
+    error = fmt::format("cannot read '{}': {}", path, why);
     return false;
   }
-  // One read of the whole file (a character at a time was a tenth of a launch).
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  out.resize(size > 0 ? static_cast<size_t>(size) : 0);
-  if (size > 0) in.read(reinterpret_cast<char*>(out.data()), size);
-  if (in.bad() || size < 0 || in.gcount() != size) {
-    error = fmt::format("cannot read '{}'", path);
-    return false;
-  }
+  out.assign(text.begin(), text.end());
   return true;
 }
 

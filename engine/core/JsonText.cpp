@@ -2,6 +2,7 @@
 // nesting and throws out_of_range for a number like 1e999, but recursive walks of a document
 // (the scene compiler, copies of field values) do not cope with deep nesting.
 #include "engine/core/JsonText.h"
+#include "engine/platform/Files.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -229,14 +230,12 @@ bool ParseJsonText(const std::string& text, const std::string& file, nlohmann::j
 }
 
 bool ParseJsonFile(const std::string& path, nlohmann::json& out, LoadError& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = {path, "", "cannot open the file"};
+  std::string text, why;
+  if (!ReadRegularFile(path, text, why)) {
+    error = {path, "", "cannot read the file: " + why};
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ParseJsonText(ss.str(), path, out, error);
+  return ParseJsonText(text, path, out, error);
 }
 
 std::string PointerStep(const std::string& key) {

@@ -11,6 +11,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/Files.h"
 
 namespace eng {
 
@@ -416,14 +417,12 @@ std::shared_ptr<ScenePlan> CompileScene(const std::string& text, const std::stri
 }
 
 std::shared_ptr<ScenePlan> CompileSceneFile(const std::string& path, LoadError& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = {path, "", "cannot open the file"};
+  std::string text, why;
+  if (!ReadRegularFile(path, text, why)) {
+    error = {path, "", "cannot read the file: " + why};
     return nullptr;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return CompileScene(ss.str(), path, error);
+  return CompileScene(text, path, error);
 }
 
 }  // namespace eng

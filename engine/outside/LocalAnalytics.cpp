@@ -1,4 +1,10 @@
 // The local analytics log: JSON lines in the data folder, rotated at a size limit.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <system_error>
@@ -76,10 +82,15 @@ void LocalAnalytics::LogEvent(const std::string& name) {
     std::filesystem::rename(file_, old, ec);  // replaces the older one
     if (ec) return fail("cannot rotate it: " + ec.message());
   }
-  std::ofstream out(file_, std::ios::app | std::ios::binary);
-  out << line;
-  out.flush();
-  if (!out) return fail("write failed");
+  // NOFOLLOW: a link planted in the data folder must not make us append to what it points at.
+  const int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return fail(errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool written = regular && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  ::close(fd);
+  if (!regular) return fail("it is not a regular file");
+  if (!written) return fail("write failed");
   failLogged_ = false;
 }
 

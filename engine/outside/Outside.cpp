@@ -4,6 +4,8 @@
 
 #ifdef __EMSCRIPTEN__
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <cerrno>
 #include <cstdlib>
 #endif
@@ -48,6 +50,19 @@ State& S() {
   return s;
 }
 
+// An error stays one line: a newline or other control byte in a value is shown escaped.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20 || c == 0x7f) out += fmt::format("\\x{:02x}", c);
+    else out += static_cast<char>(c);
+  }
+  return out;
+}
+
 bool ParseNumber(const std::string& text, double& out) {
   const char* end = text.data() + text.size();
 #ifdef __EMSCRIPTEN__
@@ -89,7 +104,7 @@ bool SetSetting(const std::string& name, const std::string& value, std::string& 
   Settings& s = S().settings;
   auto number = [&](double& out, double min) {
     double d;
-    if (!ParseNumber(value, d) || d < min) {
+    if (!ParseNumber(value, d) || !std::isfinite(d) || d < min) {
       error = fmt::format("'{}' is not a number of at least {}", value, min);
       return false;
     }
@@ -99,8 +114,14 @@ bool SetSetting(const std::string& name, const std::string& value, std::string& 
   auto whole = [&](auto& out, double min) {
     double d;
     if (!number(d, min)) return false;
-    if (d != static_cast<double>(static_cast<int64_t>(d))) return error = "'" + value + "' is not a whole number", false;
-    out = static_cast<std::remove_reference_t<decltype(out)>>(d);
+    if (d != std::floor(d)) return error = "'" + value + "' is not a whole number", false;
+    // Checked against the setting's own type before the cast (a cast of a number out of its
+    // range is undefined, and in practice turned 1e15 into -2147483648).
+    using Whole = std::remove_reference_t<decltype(out)>;
+    if (d < static_cast<double>(std::numeric_limits<Whole>::min()) ||
+        d >= static_cast<double>(std::numeric_limits<Whole>::max()) + 1.0)
+      return error = fmt::format("'{}' is out of range (at most {})", value, std::numeric_limits<Whole>::max()), false;
+    out = static_cast<Whole>(d);
     return true;
   };
   auto mode = [&](std::string& out, std::initializer_list<const char*> allowed) {
@@ -139,11 +160,11 @@ bool SetSetting(const std::string& name, const std::string& value, std::string& 
   else if (name == "analytics.mode") ok = mode(s.analyticsMode, {"ok", "fail"});
   else if (name == "analytics.maxBytes") ok = whole(s.analyticsMaxBytes, 256);
   else {
-    error = "unknown outside-service setting '" + name + "'";
+    error = OneLine("unknown outside-service setting '" + name + "'");
     return false;
   }
   if (!ok) {
-    error = name + ": " + error;
+    error = OneLine(name + ": " + error);
     return false;
   }
   if (auto* analytics = LocalAnalyticsService()) analytics->Configure(s.analyticsMode == "fail", s.analyticsMaxBytes);

@@ -9,6 +9,7 @@
 #include "engine/core/JsonText.h"
 #include "engine/core/Reflection.h"
 #include "engine/render/Texture.h"
+#include "engine/platform/Files.h"
 
 namespace eng {
 
@@ -115,16 +116,14 @@ bool Material::FromJson(const nlohmann::json& j, Material& out, std::string& err
 }
 
 std::shared_ptr<Material> Material::LoadFile(const std::string& fullPath, std::string& error) {
-  std::ifstream in(fullPath, std::ios::binary);
-  if (!in) {
-    error = "cannot read the file";
+  std::string text, why;
+  if (!ReadRegularFile(fullPath, text, why)) {
+    error = "cannot read the file: " + why;
     return nullptr;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   nlohmann::json j;
   LoadError le;
-  if (!ParseJsonText(text.str(), fullPath, j, le)) {
+  if (!ParseJsonText(text, fullPath, j, le)) {
     error = le.Message();
     return nullptr;
   }
@@ -134,7 +133,7 @@ std::shared_ptr<Material> Material::LoadFile(const std::string& fullPath, std::s
   if (!FromJson(j, *m, reason, &key)) {
     le.where = key.empty() ? "" : "/" + PointerStep(key);
     le.reason = reason;
-    LocateInText(text.str(), le);
+    LocateInText(text, le);
     error = le.Message();
     return nullptr;
   }

@@ -4,10 +4,23 @@
 
 #include <stb_image.h>
 
+#include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
 #include "engine/render/GpuGraveyard.h"
 
 namespace eng {
+
+namespace {
+// Decodes a picture file to RGBA; only a regular file is read (a FIFO would block the load).
+stbi_uc* LoadPicture(const std::string& path, int* w, int* h, int* comp, std::string& why) {
+  std::string bytes;
+  if (!ReadRegularFile(path, bytes, why)) return nullptr;
+  stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
+                                        w, h, comp, 4);
+  if (!data) why = stbi_failure_reason() ? stbi_failure_reason() : "unknown format";
+  return data;
+}
+}  // namespace
 
 namespace render_detail {
 std::vector<DeadTexture>& DeadTextures() {
@@ -25,10 +38,10 @@ std::shared_ptr<Texture> Texture::FromFile(const std::string& fullPath, std::str
   // Decoded whole once so a damaged file is refused at load; the pixels are decoded again
   // for the upload and dropped after it.
   int w = 0, h = 0, comp = 0;
-  stbi_uc* data = stbi_load(fullPath.c_str(), &w, &h, &comp, 4);
+  std::string why;
+  stbi_uc* data = LoadPicture(fullPath, &w, &h, &comp, why);
   if (!data) {
-    const char* why = stbi_failure_reason();
-    error = std::string("not a readable image (") + (why ? why : "unknown format") + ")";
+    error = "not a readable image (" + why + ")";
     return nullptr;
   }
   stbi_image_free(data);
@@ -59,9 +72,10 @@ const std::vector<uint8_t>& Texture::Pixels() const {
   if (decoded_ || !fromFile_) return pixels_;
   decoded_ = true;
   int w = 0, h = 0, comp = 0;
-  stbi_uc* data = stbi_load(name_.c_str(), &w, &h, &comp, 4);
+  std::string why;
+  stbi_uc* data = LoadPicture(name_, &w, &h, &comp, why);
   if (!data || w != width_ || h != height_) {
-    log::Error("texture {}: could not decode ({})", name_, data ? "size changed" : stbi_failure_reason());
+    log::Error("texture {}: could not decode ({})", name_, data ? "size changed" : why);
     if (data) stbi_image_free(data);
     pixels_.clear();
     return pixels_;

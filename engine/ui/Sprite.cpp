@@ -6,10 +6,22 @@
 #include <atomic>
 #include <mutex>
 
+#include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
 
 namespace eng {
 namespace {
+
+// Decodes a picture file to RGBA; only a regular file is read (a FIFO would block the load).
+stbi_uc* LoadPicture(const std::string& path, int* w, int* h, int* comp, std::string& why) {
+  std::string bytes;
+  if (!ReadRegularFile(path, bytes, why)) return nullptr;
+  stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
+                                        w, h, comp, 4);
+  if (!data) why = stbi_failure_reason() ? stbi_failure_reason() : "unknown format";
+  return data;
+}
+
 
 std::atomic<bool> keepDecoded{false};
 // The sprites whose load kept its pixels, until DropKeptPixels. Loads run on the scene worker.
@@ -22,10 +34,10 @@ std::shared_ptr<Sprite> Sprite::Load(const std::string& fullPath, std::string& e
   // Decoded whole so a damaged file is refused at load, not drawn as a blank box later; a run
   // that draws keeps the pixels for the first draw, a headless run decodes them never again.
   int w = 0, h = 0, channels = 0;
-  stbi_uc* data = stbi_load(fullPath.c_str(), &w, &h, &channels, 4);
+  std::string why;
+  stbi_uc* data = LoadPicture(fullPath, &w, &h, &channels, why);
   if (!data) {
-    const char* why = stbi_failure_reason();
-    error = std::string("cannot decode the image: ") + (why ? why : "unknown reason");
+    error = "cannot decode the image: " + why;
     return nullptr;
   }
   if (w <= 0 || h <= 0) {
@@ -73,9 +85,10 @@ const std::vector<uint8_t>& Sprite::Pixels() const {
   if (decoded_ || path_.empty()) return pixels_;
   decoded_ = true;
   int w = 0, h = 0, channels = 0;
-  unsigned char* data = stbi_load(path_.c_str(), &w, &h, &channels, 4);
+  std::string why;
+  unsigned char* data = LoadPicture(path_, &w, &h, &channels, why);
   if (!data || w != width_ || h != height_) {
-    log::Error("sprite {}: could not decode ({})", path_, data ? "size changed" : stbi_failure_reason());
+    log::Error("sprite {}: could not decode ({})", path_, data ? "size changed" : why);
     if (data) stbi_image_free(data);
     pixels_.clear();
     return pixels_;

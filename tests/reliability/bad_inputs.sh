@@ -154,5 +154,41 @@ truncated() {
 truncated 2 "sprite 'textures/icon_play.png': cannot decode the image" textures/icon_play.png
 truncated 2 "texture 'textures/coin_face.png': not a readable image" textures/coin_face.png
 
+echo "== not a regular file"
+# special KIND FILE MESSAGE: a folder, a FIFO or a link (to a good copy) where the asset FILE
+# should be, found before the game's own: a clear error and status 2, never a hang.
+special() {
+  local dir="$work/assets.$ran"
+  mkdir -p "$dir/$(dirname "$2")"
+  case "$1" in
+    folder) mkdir "$dir/$2" ;;
+    fifo) mkfifo "$dir/$2" ;;
+    link) cp "$(SPINDREL_ASSETS="$gen:$src" bash -c "[ -e '$gen/$2' ] && echo '$gen/$2' || echo '$src/$2'")" "$dir/$2.real"
+          ln -s "$dir/$2.real" "$dir/$2" ;;
+  esac
+  SPINDREL_ASSETS="$dir:$gen:$src" run 2 "$3" --frames 5
+}
+for kind in folder fifo link; do
+  what="it is a folder, not a file"
+  [ "$kind" = fifo ] && what="it is a FIFO, not a file"
+  [ "$kind" = link ] && what="it is a symbolic link, not a file"
+  special "$kind" scenes/Logo.json "$what"
+  special "$kind" materials/sky.json "$what"
+  special "$kind" config/game.json "$what"
+  special "$kind" config/integrity.json "$what"
+  special "$kind" textures/coin_face.png "$what"
+  special "$kind" textures/icon_play.png "$what"
+  special "$kind" audio/sfx_0_coin.wav "$what"
+done
+mkfifo "$work/fifo.scn"
+run 2 "is not a regular file" --scenario "$work/fifo.scn"
+
+echo "== outside settings out of range"
+for v in 1e300 inf nan 9.3e18 2147483648 1e15; do
+  run 2 "games.signinFrames: '$v' is" --outside "games.signinFrames=$v"
+done
+run 2 "games.signinFrames: '5\\nx' is not a number" --outside "games.signinFrames=5
+x"
+
 echo "$ran cases: $((ran - failed)) passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -57,3 +57,22 @@ echo '{"width":"wide"' > "$data/window.json"   # a broken file: the default wind
 fourth=$(launch)
 echo "broken file: $fourth"
 [ "$fourth" = "$first" ] || { echo "a broken window.json did not give the default window"; exit 1; }
+
+# A kept size larger than the screen is fitted into it.
+echo '{"width":16384,"height":1920,"fullScreen":false}' > "$data/window.json"
+fitted=$(launch)
+echo "kept 16384x1920: $fitted"
+size=${fitted#window: }; size=${size% drawable}
+[ "${size%x*}" -le 1280 ] && [ "${size#*x}" -le 1024 ] || { echo "the window was not fitted to the 1280x1024 screen"; exit 1; }
+
+# A folder or a FIFO named window.json: one line saying so and status 2, never an abort or a hang.
+for kind in folder fifo; do
+  rm -rf "$data/window.json"
+  if [ "$kind" = folder ]; then mkdir "$data/window.json"; else mkfifo "$data/window.json"; fi
+  status=0
+  xvfb-run -a -s "-screen 0 1280x1024x24" timeout 30 "$exe" --data-dir "$data" > "$data/bad.txt" 2>&1 || status=$?
+  grep -q "window.json: cannot read the window's state: it is a" "$data/bad.txt" && [ "$status" = 2 ] \
+    || { echo "a $kind named window.json: status $status, $(cat "$data/bad.txt")"; exit 1; }
+  echo "a $kind named window.json: status 2, $(grep -o 'cannot read.*' "$data/bad.txt")"
+done
+rm -rf "$data/window.json"

@@ -164,6 +164,21 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
       width = std::max(90, static_cast<int>(std::lround(height * options.aspect)));
     }
   }
+#ifndef __EMSCRIPTEN__
+  // A kept size larger than the screen (another display, a hand-edited file) is fitted into
+  // it, keeping its shape.
+  if (!options.offscreen && options.width > 0 && options.height > 0) {
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+        (width > usable.w || height > usable.h)) {
+      const double scale = std::min(static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height);
+      log::Info("window: the kept size {}x{} is larger than the screen ({}x{}); fitted", width, height, usable.w,
+                usable.h);
+      width = std::max(90, static_cast<int>(width * scale));
+      height = std::max(160, static_cast<int>(height * scale));
+    }
+  }
+#endif
   Uint32 flags = SDL_WINDOW_OPENGL;
 #ifndef __EMSCRIPTEN__
   if (options.offscreen) flags |= SDL_WINDOW_HIDDEN;
