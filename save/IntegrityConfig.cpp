@@ -88,7 +88,7 @@ IntegrityConfigResult LoadIntegrityConfig(const std::filesystem::path& file) {
   IntegrityConfigResult r;
   std::string text, why;
   if (!eng::ReadRegularFile(file.string(), text, why)) {
-    r.error = eng::LoadError{file.string(), "", "cannot read: " + why}.Message();
+    r.error = eng::LoadError{file.string(), "", "cannot open: " + why}.Message();
     return r;
   }
   return ParseIntegrityConfig(text, file.string());

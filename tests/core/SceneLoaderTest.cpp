@@ -347,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SceneLoaderTest, MissingFileIsAnError) {
   eng::LoadError err;
   EXPECT_EQ(eng::CompileSceneFile("/nonexistent/scene.json", err), nullptr);
-  EXPECT_EQ(err.Message(), "/nonexistent/scene.json:0:0: cannot open the file");
+  EXPECT_EQ(err.Message(), "/nonexistent/scene.json:0:0: cannot read the file: No such file or directory");
 }
 
 TEST_F(SceneLoaderTest, CompilesAFileFromDisk) {
