@@ -26,6 +26,7 @@ struct FieldView {
   glm::vec3 centre{0.0f};  ///< the drum's
   float radius = 0.0f;
   double ballAngle = 0.0;  ///< degrees from the top toward +z
+  bool wholeScreen = false;  ///< the band under the score counts as in view too
 
   static FieldView Of(PlayHarness& h) {
     GameMnger& gm = h.Gm();
@@ -49,7 +50,8 @@ struct FieldView {
   }
   bool InFrustum(const glm::vec3& p) const {
     const glm::vec4 c = clip * glm::vec4(p, 1.0f);
-    return c.w > 0.0f && std::abs(c.x) <= c.w && c.y >= -c.w && c.y <= (1.0f - 2.0f * kScoreBand) * c.w &&
+    const float top = wholeScreen ? 1.0f : 1.0f - 2.0f * kScoreBand;
+    return c.w > 0.0f && std::abs(c.x) <= c.w && c.y >= -c.w && c.y <= top * c.w &&
            std::abs(c.z) <= c.w;
   }
   /// The line from the eye to p clears the drum (it may touch it at p itself).

@@ -4,7 +4,10 @@
 // after the obstacle it answers came into view (FieldView) and at least 0.15 s after the last.
 // Getting through means no crash and the ball on the road the whole time: a ball past a fence
 // has not got through, and any play in which it gets there fails the test, whatever else the
-// search finds. The first stage is also played as a new player meets it, after the tap guide.
+// search finds. At the top speed every tap of a way through must have room: it can land in a
+// window of at least four frames (about 67 ms) and the run still gets through, the later taps
+// found afresh where the ball now needs them. The first stage is also played as a new player
+// meets it, after the tap guide, and by a new player tapping at random.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +34,7 @@
 #include "base/GameMnger.h"
 #include "base/Layers.h"
 #include "tests/field/FieldView.h"
+#include "tests/field/FirstRun.h"
 #include "tests/field/PlayHarness.h"
 
 namespace fieldtest {
@@ -49,6 +53,10 @@ struct Outcome {
 // two taps are at least 0.15 s apart (frames of 1/60 s real time, whatever the time scale).
 constexpr int kReaction = 18;
 constexpr int kTapGap = 9;
+// Every tap a way through needs can land anywhere in a window of at least this many frames
+// (about 67 ms), so a way through does not ask for a frame-exact tap.
+constexpr int kMinWindow = 4;
+constexpr float kTopSpeed = 1.7f;
 // On a first run the stages begin this long after the start, while the tap guide shows.
 constexpr double kGuideWait = 4.0;
 
@@ -89,11 +97,15 @@ class Runner {
       h_.Launch();
       launchSteps_ = eng::Physics::StepCount();
       template_ = h_.Templates().at(templ_);
+      cameraPose_ = h_.Gm().GetObject().LocalPosition();
     } else {
       GameMnger& gm = h_.Gm();
       eng::Object& ball = h_.Ball().GetObject();
       eng::Tweens::Kill(&ball);
+      // The crash's camera shake stops where it stands: put the camera back, or the next
+      // play's view (and so its reaction times) would be off by the shake.
       eng::Tweens::Kill(&gm.GetObject());
+      gm.GetObject().SetLocalPosition(cameraPose_);
       ball.SetLocalScale(glm::vec3(1.0f));
       if (gm.GS != GameState::Main) gm.Replay();
       // The main menu's count-up of the run into the level bar would go on into the next play
@@ -200,8 +212,10 @@ class Runner {
   }
 
   // Depth-first: a play that crashes gets one more tap, in turn at each frame shortly before
-  // the crash; a branch ends when its crash comes no later than its parent's.
-  bool Search(std::vector<int> taps, int parentCrash) {
+  // the crash; a branch ends when its crash comes no later than its parent's. `floors` holds,
+  // for each tap, the first frame a human could give it (a reaction after what it answers).
+  bool Search(std::vector<int> taps, int parentCrash, std::vector<int> floors = {}) {
+    floors.resize(taps.size(), 0);
     if (plays_ >= budget_) return false;
     const Outcome o = Play(taps, false);
     if (std::getenv("FIELD_TRACE"))
@@ -212,23 +226,106 @@ class Runner {
       // What the search found must hold on a fresh launch too.
       if (Play(taps, true).crashed) return false;
       found_ = taps;
+      floors_ = floors;
       return true;
     }
     if (o.crashFrame <= parentCrash) return false;
-    const int lo = std::max({taps.empty() ? 0 : taps.back() + kTapGap, o.crashFrame - kLookBack, o.answerFrom});
+    const int floor = std::max(taps.empty() ? 0 : taps.back() + kTapGap, o.answerFrom);
+    const int lo = std::max(floor, o.crashFrame - kLookBack);
     std::vector<int> candidates;
     for (int f = o.crashFrame - 1; f >= lo; f -= 2) candidates.push_back(f);
     const int aim = o.crashFrame - static_cast<int>(0.3 * 60 / scale_);  // about 0.3 s of game time before
     std::stable_sort(candidates.begin(), candidates.end(),
                      [aim](int a, int b) { return std::abs(a - aim) < std::abs(b - aim); });
     for (int c : candidates) {
-      std::vector<int> more = taps;
+      std::vector<int> more = taps, moreFloors = floors;
       more.push_back(c);
-      if (Search(more, o.crashFrame)) return true;
+      moreFloors.push_back(floor);
+      if (Search(more, o.crashFrame, moreFloors)) return true;
       if (plays_ >= budget_) return false;
     }
     return false;
   }
+
+  // A tap's window: the frames it can land in, the other taps kept where they are, with the play
+  // still getting through. Bounded by a human's pace: no sooner than a reaction after what it
+  // answers and a tap gap from its neighbours.
+  struct Window {
+    int from = 0, to = -1;  // frames, inclusive
+    int Frames() const { return to - from + 1; }
+  };
+  bool Through(const std::vector<int>& taps) {
+    const Outcome o = Play(taps, false);
+    return !o.crashed && !o.escaped;
+  }
+  // Whether tap i can land in frame f: the play gets through with the later taps where they
+  // were, or with later taps found afresh, as a player answers what the ball does next.
+  bool Lands(std::vector<int> taps, size_t i, int f) {
+    taps[i] = f;
+    if (Through(taps)) return true;
+    taps.resize(i + 1);
+    std::vector<int> floors(floors_.begin(), floors_.begin() + static_cast<long>(i + 1));
+    const std::vector<int> found = found_, keptFloors = floors_;
+    const int budget = budget_;
+    budget_ = plays_ + kRefindBudget;
+    const bool ok = Search(taps, -1, floors);
+    budget_ = budget;
+    found_ = found;
+    floors_ = keptFloors;
+    return ok;
+  }
+  std::pair<int, int> Bounds(const std::vector<int>& taps, size_t i) const {
+    const int lo = std::max(floors_[i], i > 0 ? taps[i - 1] + kTapGap : 0);
+    const int hi = i + 1 < taps.size() ? taps[i + 1] - kTapGap : taps[i] + kWindowSpan;
+    return {lo, hi};
+  }
+  // With refind false, only the frames that get through with the later taps kept.
+  Window WindowAround(std::vector<int> taps, size_t i, bool refind = true) {
+    const auto [lo, hi] = Bounds(taps, i);
+    const int at = taps[i];
+    auto lands = [&](int f) {
+      if (refind) return Lands(taps, i, f);
+      std::vector<int> t = taps;
+      t[i] = f;
+      return Through(t);
+    };
+    Window w{at, at};
+    for (int f = at - 1; f >= lo && lands(f); --f) w.from = f;
+    for (int f = at + 1; f <= hi && lands(f); ++f) w.to = f;
+    return w;
+  }
+  // Moves each found tap (in order, the later ones kept) to the middle of the widest run of
+  // frames that get through, as a player aims for the middle of a gap rather than its edge;
+  // then measures every tap's window on the taps so placed.
+  std::vector<Window> CentreAndMeasure(size_t fixed) {
+    std::vector<int> taps = found_;
+    for (size_t i = fixed; i < taps.size(); ++i) {
+      Window best = WindowAround(taps, i, false);
+      if (best.Frames() < kWideEnough) {  // look further for a wider run
+        const auto [lo, hi] = Bounds(taps, i);
+        std::vector<int> t = taps;
+        Window run;
+        for (int f = std::max(lo, taps[i] - kWindowSpan); f <= std::min(hi, taps[i] + kWindowSpan); ++f) {
+          t[i] = f;
+          if (Through(t)) {
+            if (run.to != f - 1) run.from = f;
+            run.to = f;
+            if (run.Frames() > best.Frames()) best = run;
+          }
+        }
+      }
+      taps[i] = (best.from + best.to) / 2;
+    }
+    std::vector<Window> out;
+    for (size_t i = fixed; i < taps.size(); ++i) out.push_back(WindowAround(taps, i));
+    if (!Through(taps) || Play(taps, true).crashed) out.clear();  // cannot happen: each move got through
+    found_ = taps;
+    return out;
+  }
+
+  static constexpr int kWindowSpan = 40;   ///< frames either side searched for a wider window
+  static constexpr int kWideEnough = 8;
+  static constexpr int kRefindBudget = 120;  ///< plays allowed to find the later taps afresh
 
   const std::vector<int>& Found() const { return found_; }
   int Plays() const { return plays_; }
@@ -247,24 +344,49 @@ class Runner {
   int endFrame_ = 0;
   float firstWait_ = 0.0f;
   eng::ObjectRef template_;
+  glm::vec3 cameraPose_{0.0f};
   long long launchSteps_ = 0;
   bool newPlayer_ = false;
   int plays_ = 0;
   std::vector<int> found_;
+  std::vector<int> floors_;
   std::vector<std::vector<int>> escapes_;
   std::map<uint64_t, int> shown_;  // obstacle id -> frame it last came into view
 };
 
 // Searches from the given start and fails on a play that leaves the road or on no way through;
 // prints what it found. Returns the taps found (empty when none was needed or none found).
-std::optional<std::vector<int>> ExpectThrough(Runner& r, const std::vector<int>& start, const std::string& what) {
+std::optional<std::vector<int>> ExpectThrough(Runner& r, const std::vector<int>& start, const std::string& what,
+                                              bool print = true) {
   const bool ok = r.Search(start, -1);
   for (const auto& taps : r.Escapes())
     ADD_FAILURE() << fmt::format("{}: taps at frames{} put the ball off the road", what, FrameList(taps));
   EXPECT_TRUE(ok) << fmt::format("{}: no tap sequence gets through ({} plays)", what, r.Plays());
   if (!ok) return std::nullopt;
-  std::printf("%-52s taps at frames:%s (%d plays)\n", what.c_str(), FrameList(r.Found()).c_str(), r.Plays());
+  if (print) std::printf("%-52s taps at frames:%s (%d plays)\n", what.c_str(), FrameList(r.Found()).c_str(), r.Plays());
   return r.Found();
+}
+
+// As ExpectThrough, and every tap the way through needs has a window of at least kMinWindow
+// frames: a player whose taps land a few frames early or late still gets through.
+void ExpectThroughWithRoom(Runner& r, const std::vector<int>& start, const std::string& what) {
+  if (!ExpectThrough(r, start, what, false)) return;
+  const size_t escaped = r.Escapes().size();
+  const auto windows = r.CentreAndMeasure(start.size());
+  for (size_t k = escaped; k < r.Escapes().size(); ++k)
+    ADD_FAILURE() << fmt::format("{}: taps at frames{} put the ball off the road", what, FrameList(r.Escapes()[k]));
+  if (r.Found().size() > start.size() && windows.empty()) {
+    ADD_FAILURE() << what << ": the centred taps do not get through";
+    return;
+  }
+  std::string list;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    list += fmt::format(" {}[{}..{}]", r.Found()[start.size() + i], windows[i].from, windows[i].to);
+    EXPECT_GE(windows[i].Frames(), kMinWindow)
+        << fmt::format("{}: the tap at frame {} gets through only in frames {}..{}", what, r.Found()[start.size() + i],
+                       windows[i].from, windows[i].to);
+  }
+  std::printf("%-48s taps[windows]:%s (%d plays)\n", what.c_str(), list.empty() ? " none" : list.c_str(), r.Plays());
 }
 
 class Passability : public ::testing::TestWithParam<int> {
@@ -286,19 +408,21 @@ TEST_P(Passability, EveryTemplateHasATapSequence) {
   };
   // At rest in the middle; thrown at once (moving along +x); thrown twice (moving along -x).
   const std::vector<Start> starts = {{"at rest", {}}, {"moving right", {0}}, {"moving left", {0, 12}}};
-  for (float scale : {1.0f, 1.7f})
+  for (float scale : {1.0f, kTopSpeed})
     for (const Start& s : starts) {
       Runner r(h_, templ, scale);
-      ExpectThrough(r, s.taps, fmt::format("StageGroup{:02d}, ball {}, time scale {}", templ, s.name, scale));
+      const std::string what = fmt::format("StageGroup{:02d}, ball {}, time scale {}", templ, s.name, scale);
+      // The windows are narrowest at the top speed, where a frame carries the most game time.
+      if (scale == kTopSpeed) ExpectThroughWithRoom(r, s.taps, what);
+      else ExpectThrough(r, s.taps, what);
     }
 }
 
-// The first stage of a new player asks for what the tap guide teaches and nothing else: a ball
-// left at rest runs into it, and so does a ball thrown once (whenever) and left to bounce from
-// fence to fence, so it needs a tap and a turn; it holds no jump volume; a human's taps get it
-// through at either end of the speed range, and on the first run itself, where the stages wait
-// for the guide and the run sets its own speed.
-TEST(FirstStage, NeedsTheGuidesTapsAndAHumanGetsThrough) {
+// The first stage of a new player asks for what the tap guide teaches: a ball left at rest runs
+// into it, so it needs a tap; it holds no jump volume; a human's taps get it through at either
+// end of the speed range, and on the first run itself, where the stages wait for the guide and
+// the run sets its own speed.
+TEST(FirstStage, NeedsTheGuidesTapAndAHumanGetsThrough) {
   std::string error;
   ASSERT_TRUE(PlayHarness::Boot(error)) << error;
   PlayHarness h;
@@ -319,14 +443,27 @@ TEST(FirstStage, NeedsTheGuidesTapsAndAHumanGetsThrough) {
     if (found) {
       EXPECT_FALSE(found->empty()) << c.name << ": a ball never thrown gets through the first stage";
     }
-    // One throw in any frame of the first second (a whole crossing there and back, or more):
-    // the ball's bounce takes every phase, and none gets through.
-    for (int f = 0; f < 60; ++f) {
-      const Outcome o = r.Play({f}, false);
-      EXPECT_TRUE(o.crashed && !o.escaped) << c.name << ": a ball thrown once, in frame " << f
-                                           << ", gets through the first stage with no turn";
-    }
   }
+}
+
+// A new player who taps at random at a human rate, one tap every 0.25 to 1 s, gets past the
+// tenth metre on most first runs: the first stage leaves room to learn the throw and the fence
+// (bench/first_run_bench prints the whole distribution).
+TEST(FirstStage, ARandomTapperMostlyGetsPastTenMetres) {
+  std::string error;
+  ASSERT_TRUE(PlayHarness::Boot(error)) << error;
+  PlayHarness h;
+  h.SetCommits(false);
+  constexpr int kRuns = 101;
+  std::vector<int> metres;
+  for (int i = 0; i < kRuns; ++i) {
+    const FirstRun r = PlayFirstRun(h, 1000u + static_cast<unsigned>(i), 11);
+    EXPECT_FALSE(r.offRoad) << "seed " << 1000 + i << ": the ball left the road";
+    metres.push_back(r.metres);
+  }
+  std::nth_element(metres.begin(), metres.begin() + kRuns / 2, metres.end());
+  std::printf("random tapper: median first run %d m or more (counted up to 11 m)\n", metres[kRuns / 2]);
+  EXPECT_GT(metres[kRuns / 2], 10);
 }
 
 // One test per template of the generated play scene.

@@ -14,6 +14,7 @@
 
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "field/BallControl.h"
 #include "field/BoxControl.h"
 #include "field/BoxTimer.h"
@@ -44,6 +45,7 @@ struct Lead {
   std::string what;
   double seconds = 0.0;  // in view before it reaches the ball, at time scale 1
   double shown = 0.0;    // comes into view, seconds after the group's first release
+  double sinceRelease = 0.0;  // comes into view, seconds after its own box's release
 };
 
 // Every piece of the template with the seconds it is in view before its middle reaches the ball.
@@ -56,7 +58,17 @@ std::vector<Lead> LeadsOf(const eng::Object& templ, const View& v) {
       const auto* collider = piece->GetComponent<eng::Collider>();
       if (!collider) continue;
       std::vector<glm::vec3> corners;
-      for (const glm::vec3& c : LocalCorners(*collider)) corners.push_back(v.centre + InGroup(*piece, c, &templ));
+      // What the player sees: the piece's looks (every mesh fits the unit cube; the shadow on
+      // the road aside), else its collider.
+      std::vector<const eng::Object*> looks;
+      for (const eng::Object* child : piece->Children())
+        if (child->Name() != "Shadow" && child->GetComponent<eng::MeshRenderer>()) looks.push_back(child);
+      for (const eng::Object* look : looks)
+        for (int x = -1; x <= 1; ++x)
+          for (int y = -1; y <= 1; ++y)
+            for (int z = -1; z <= 1; ++z) corners.push_back(v.centre + InGroup(*look, glm::vec3(x, y, z) * 0.5f, &templ));
+      if (looks.empty())
+        for (const glm::vec3& c : LocalCorners(*collider)) corners.push_back(v.centre + InGroup(*piece, c, &templ));
       const glm::vec3 middle = v.centre + InGroup(*piece, collider->Describe().center, &templ);
       const double toBall = v.ballAngle - v.AngleOf(middle);
       // Step the drum from the release to the arrival; the lead runs from the last moment the
@@ -69,7 +81,8 @@ std::vector<Lead> LeadsOf(const eng::Object& templ, const View& v) {
         else if (since < 0.0) since = a;
       }
       out.push_back({fmt::format("{}/{} ({})", box->Name(), piece->Name(), piece->LayerName()),
-                     since < 0.0 ? 0.0 : (toBall - since) / kTurn, release + std::max(since, 0.0) / kTurn});
+                     since < 0.0 ? 0.0 : (toBall - since) / kTurn, release + std::max(since, 0.0) / kTurn,
+                     std::max(since, 0.0) / kTurn});
     }
     release += box->GetComponent<BoxTimer>()->Num_StartTime + 1.0 / 60.0;
   }
@@ -117,7 +130,22 @@ TEST_F(ViewAhead, EveryObstacleIsInViewLongEnough) {
     std::printf("\n");
     EXPECT_GE(least, kMinLead) << "StageGroup" << i << ": " << which;
     EXPECT_GE(least / kTopSpeed, kMinLeadTop) << "StageGroup" << i << ": " << which;
+    if (leastPad < 1e9) {
+      EXPECT_GE(leastPad / kTopSpeed, kMinLeadTop) << "StageGroup" << i << ": a pad";
+    }
   }
+}
+
+// Every piece, pads and towers too, is out of sight on the whole screen (the band under the
+// score included) when its box is released: it comes into view over the crest, or from above
+// the screen's top, never out of nothing in the middle of the road.
+TEST_F(ViewAhead, EveryPieceComesIntoViewFromOutOfSight) {
+  View v = ViewOf(h_);
+  v.wholeScreen = true;
+  const auto templates = h_.Templates();
+  for (size_t i = 0; i < templates.size(); ++i)
+    for (const Lead& l : LeadsOf(*templates[i], v))
+      EXPECT_GT(l.sinceRelease, 0.0) << "StageGroup" << i << ": " << l.what << " is in view when its box is released";
 }
 
 // A new player's first run: the guide shows for 5 s and the stages begin after 4; the first

@@ -81,6 +81,7 @@ MATERIALS = {
     # Minted gold: bright whatever the light, its face struck with a groove and a rim.
     "field_coin": {"color": "#FFFFFF", "texture": "textures/coin_face.png", "lit": False},
     "field_pad": {"color": "#38E0C8", "lit": False},
+    "field_pad_arrow": {"color": "#FFFFFF", "lit": False},
     "field_kerb": {"color": "#F4F7FF"},
     "field_ball": {"color": "#FFFFFF"},
     "field_shield": {"color": "#7FD8FFAA", "lit": False, "transparent": True},
@@ -328,9 +329,19 @@ def piece_node(p, angle, name):
                                   mat="field_coin", segments=24))],
                     layer="Coin", **at)
     if p.kind == "pad":
+        # A ramp that rises away from the ball, with white arrows standing on it that point up:
+        # it reads as a jump from the crest on, long before the ball meets it.
+        rise = 16.0
+        lift = 0.5 * p.depth * math.sin(math.radians(rise))
+        arrows = []
+        for k, ax in enumerate([-w / 4, w / 4] if w > 1.2 else [0.0]):
+            for side in (-1, 1):
+                arrows.append(look("Arrow%d%s" % (k, "LR"[side > 0]), "Box", (ax + side * 0.13, 0.62, -0.1),
+                                   (0.36, 0.09, 0.06), rotation=(0, 0, -side * 40), mat="field_pad_arrow"))
         return node(name, [comp("BoxCollider", size=r3((w, p.height, p.depth)), center=[0, p.height / 2, 0],
                                 isTrigger=True)],
-                    [look("Look", "Box", (0, 0.03, 0), (w, 0.06, p.depth), mat="field_pad")],
+                    [look("Look", "Box", (0, lift + 0.03, 0), (w, 0.06, p.depth), rotation=(rise, 0, 0),
+                          mat="field_pad")] + arrows,
                     layer="JumpTrigger", **at)
     raise ValueError(p.kind)
 
@@ -375,6 +386,7 @@ def stage_group(name, pieces, lead_out=1.0):
 L, R = -ROAD_HALF, ROAD_HALF
 
 
+SWING = 0.56     # the ball's crossing from one fence to the other, seconds
 HOP_QUIET = 2.7  # after a pad: the hop holds the ball's x for 2 s, then it needs a moment
 
 
@@ -382,17 +394,18 @@ def _designs():
     """The stage groups in play order, easiest first. Times are seconds at time scale 1; after
     a pad nothing comes for HOP_QUIET seconds but the wall the hop clears."""
     d = []
-    # 00: the first stage, as the tap guide teaches it: taps that turn the ball, nothing else.
-    # Two coins come down the middle to a ball still at rest; then the left half of the road
-    # closes, and a ball never thrown runs into it (the first tap throws it right, clear of it).
-    # The tower on the right comes two of the ball's round trips later (fence to fence and back
-    # takes about 1.12 s of game time), so a ball thrown once and left alone, which passed the
-    # block at the right fence, is at the right fence again for the tower: getting through
-    # takes a turn. The last block comes half a round trip after that. The field's
-    # scenarios rely on this layout: two middle coins first, the first block on the left, then
-    # (first in the second box) a tower on the right.
-    d.append([coin(0.0, 0.0), coin(0.6, 0.0), block(1.2, L, 0.0), coin(1.2, 1.1), tower(3.45, 1.2),
-              coin(3.45, -1.1), block(5.1, L, -0.6), coin(5.1, 1.1)])
+    # 00: the first stage, as the tap guide teaches it, forgiving for a player still learning
+    # the throw and the fence: two coins come down the middle to a ball still at rest; then a
+    # low block hugs the left fence and a small tower the right one (a ball thrown at random
+    # clears each about three times in four); coins on both sides to chase; and only past the
+    # tenth metre blocks that take more of the road, the last in the middle, where a ball never
+    # thrown runs into it. The field's scenarios rely on this layout: two middle coins first,
+    # the first block on the left, then a tower on the right with one coin beside it (the
+    # second box), then a block on the right.
+    d.append([coin(0.0, 0.0), coin(0.6, 0.0), block(1.2, L, -1.4, depth=0.25), coin(1.2, 1.0),
+              tower(3.45, 1.55, 1.0), coin(3.45, -1.1), coin(5.2, 1.0), coin(6.4, -1.0),
+              block(7.7, 0.9, R, depth=0.3), coin(7.7, -1.0), block(9.3, -0.25, 0.25, depth=0.4),
+              coin(9.3, 1.1), coin(9.3, -1.1), block(10.9, L, -0.9, depth=0.3), coin(10.9, 1.0)])
     # 01: half the road closed, side after side.
     d.append([block(0.0, L, 0.0), block(1.3, 0.0, R), coin(1.3, -1.2), block(2.6, L, 0.0),
               coin(2.6, 1.2), block(3.9, 0.0, R), block(5.2, L, 0.0)])
@@ -401,39 +414,40 @@ def _designs():
     d.append([coin(0.0, -1.0), coin(0.0, 1.0), pad(0.6), wall(1.05), air_coin(1.05, 0.0),
               block(0.6 + HOP_QUIET, L, -0.2), block(0.6 + HOP_QUIET + 1.3, 0.2, R)])
     # 03: big towers at the sides shrink as they come.
-    d.append([tower(0.0, 1.2), coin(0.0, -1.2), tower(1.4, -1.2), coin(1.4, 1.2), tower(3.45, 1.2),
-              block(4.0, L, -0.4), tower(5.0, -1.0)])
+    d.append([tower(0.0, 1.3, 1.8), coin(0.0, -1.2), tower(1.6, -1.3, 1.8), coin(1.6, 1.2), tower(3.65, 1.3, 1.8),
+              block(4.3, L, -0.5), tower(5.4, -1.1)])
     # 04: a slalom of narrow lanes.
-    d.append([block(0.0, L, -0.3), block(0.9, 0.3, R), block(1.8, L, -0.3), block(2.7, 0.3, R),
-              coin(3.15, 0.0), block(3.6, L, -0.3), block(4.5, 0.3, R)])
-    # 05: gates: walls at both sides leave the middle open.
-    d.append([block(0.0, L, -0.95, depth=0.4), block(0.0, 0.95, R, depth=0.4), coin(0.0, 0.0),
-              block(1.4, L, 0.0), block(2.7, L, -0.95, depth=0.4), block(2.7, 0.95, R, depth=0.4),
-              block(4.0, 0.0, R)])
+    d.append([block(0.0, L, -0.3), block(0.95, 0.3, R), block(1.9, L, -0.3), block(2.85, 0.3, R),
+              coin(3.3, 0.0), block(3.8, L, -0.3), block(4.75, 0.3, R)])
+    # 05: gates: posts at both sides leave the middle open, a half-road block between them.
+    d.append([block(0.0, L, -1.15, depth=0.3), block(0.0, 1.15, R, depth=0.3), coin(0.0, 0.0),
+              block(1.7, L, -0.1), block(3.4, L, -1.15, depth=0.3), block(3.4, 1.15, R, depth=0.3),
+              block(5.1, 0.1, R)])
     # 06: a pad on one side only; the wall behind it must be jumped.
     d.append([block(0.0, 0.0, R), pad(0.45, L, 0.0), wall(0.9), air_coin(0.9, -0.5),
-              block(0.45 + HOP_QUIET, L, 0.0), pad(0.45 + HOP_QUIET + 0.5, 0.0, R),
-              wall(0.45 + HOP_QUIET + 0.95), air_coin(0.45 + HOP_QUIET + 0.95, 0.5)])
-    # 07: a quicker slalom.
-    d.append([block(0.0, L, 0.0), block(0.75, 0.0, R), block(1.5, L, 0.0), block(2.25, 0.0, R),
-              block(3.0, L, 0.0), coin(3.4, -1.2), block(3.75, 0.0, R)])
+              block(0.45 + HOP_QUIET, L, -0.1), pad(0.45 + HOP_QUIET + 0.7, 0.0, R),
+              wall(0.45 + HOP_QUIET + 1.15), air_coin(0.45 + HOP_QUIET + 1.15, 0.5)])
+    # 07: a quicker slalom, in time with the ball's own crossing from fence to fence: once it is
+    # in step, it passes with few taps, and each block is a little narrower than half the road.
+    d.append([block(i * SWING, L, -0.1) if i % 2 == 0 else block(i * SWING, 0.1, R) for i in range(8)]
+             + [coin(5.5 * SWING, -1.2)])
     # 08: towers in pairs leave a lane in the middle once they have shrunk.
-    d.append([tower(0.0, -1.4, 1.8), tower(0.0, 1.4, 1.8), block(1.3, L, 0.0), tower(2.6, 1.3),
-              block(3.6, L, -0.2, depth=0.4), tower(4.6, -1.3)])
+    d.append([tower(0.0, -1.6, 1.4), tower(0.0, 1.6, 1.4), block(1.4, L, 0.0), tower(2.8, 1.3),
+              block(3.9, L, -0.2, depth=0.4), tower(5.0, -1.3)])
     # 09: gates in a row, with a narrow lane between.
-    d.append([block(0.0, L, -0.95, depth=0.4), block(0.0, 0.95, R, depth=0.4), block(1.1, 0.2, R),
-              block(2.2, L, -0.95, depth=0.4), block(2.2, 0.95, R, depth=0.4), block(3.3, L, -0.2),
-              coin(3.3, 1.2)])
+    d.append([block(0.0, L, -1.15, depth=0.3), block(0.0, 1.15, R, depth=0.3), block(1.4, 0.2, R),
+              block(2.8, L, -1.15, depth=0.3), block(2.8, 1.15, R, depth=0.3), block(4.2, L, -0.2),
+              coin(4.2, 1.2)])
     # 10: hops between gates: the pad on the right is the only way over the first wall, and
     # the ball lands where it took off, to find the middle of a gate soon after.
     d.append([block(0.0, L, 0.0), pad(0.0, 0.0, R), wall(0.45), air_coin(0.45, 0.5),
-              block(HOP_QUIET, L, -0.95, depth=0.4), block(HOP_QUIET, 0.95, R, depth=0.4),
-              tower(HOP_QUIET + 1.1, 1.2), block(HOP_QUIET + 1.8, L, -0.3),
-              block(HOP_QUIET + 2.6, 0.0, R), pad(HOP_QUIET + 2.6, L, 0.0), wall(HOP_QUIET + 3.05)])
+              block(HOP_QUIET, L, -1.15, depth=0.3), block(HOP_QUIET, 1.15, R, depth=0.3),
+              tower(HOP_QUIET + 1.2, 1.2), block(HOP_QUIET + 1.9, L, -0.3),
+              block(HOP_QUIET + 2.8, 0.0, R), pad(HOP_QUIET + 2.8, L, 0.0), wall(HOP_QUIET + 3.25)])
     # 11: the gauntlet: everything, close together.
-    d.append([block(0.0, L, 0.0), block(0.7, 0.0, R), tower(1.5, -1.2), block(2.3, L, -0.95, depth=0.4),
-              block(2.3, 0.95, R, depth=0.4), block(3.2, 0.0, R), pad(3.9, L, 0.0), wall(4.35),
-              block(3.9 + HOP_QUIET, L, -0.3), block(3.9 + HOP_QUIET + 0.7, 0.3, R)])
+    d.append([block(0.0, L, 0.0), block(0.9, 0.0, R), tower(1.8, -1.2), block(2.7, L, -1.15, depth=0.3),
+              block(2.7, 1.15, R, depth=0.3), block(3.7, 0.0, R), pad(4.4, L, 0.0), wall(4.85),
+              block(4.4 + HOP_QUIET, L, -0.3), block(4.4 + HOP_QUIET + 0.9, 0.3, R)])
     return d
 
 
