@@ -7,7 +7,7 @@
 
 #include "engine/platform/Random.h"
 #include "field/BallControl.h"
-#include "game/GameMnger.h"
+#include "base/GameMnger.h"
 #include "tests/field/PlayHarness.h"
 
 namespace fieldtest {
