@@ -15,6 +15,7 @@
 #include "engine/app/FrontEnd.h"
 #include "engine/app/Scenario.h"
 #include "engine/prefs/FolderLock.h"
+#include "engine/app/SaveNotice.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/time/FrameGate.h"
 
@@ -77,6 +78,7 @@ class Runner {
   bool fixedFrames_ = false;
   bool fatal_ = false;  // a scene refused after it was built (miswired controls)
   bool firstFrameLogged_ = false;
+  SaveNotice saveNotice_;
   bool audioStarted_ = false;
   bool dropKeptPixels_ = false;  // after the next drawn frame, see SceneReady
   std::vector<SceneFile> laterFiles_;  ///< the scenes after the first, until their worker starts

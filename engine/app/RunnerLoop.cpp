@@ -69,6 +69,7 @@ class Runner::GameFeed : public FrameFeed {
   void SceneSwitched(Scene&) override { r_.SceneReady(); }
   void Draw(Scene& scene) override {
     if (r_.catchUp_) return;
+    r_.saveNotice_.Frame(r_.prefs_.get());
     r_.frontEnd_->Draw(scene);
     if (r_.dropKeptPixels_) {
       r_.dropKeptPixels_ = false;

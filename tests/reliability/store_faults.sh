@@ -82,6 +82,8 @@ set pref.coin 650
 frames 600000')" > "$work/bg.out" 2>&1 &
     pid=$!; pids+=("$pid")
     wait_for 'grep -q "cannot open .* for writing" "$d/spindrel.log"' || fail "no word of the read-only store"
+    wait_for 'grep -q "notice: progress is not being saved" "$d/spindrel.log"' ||
+      fail "the player was not told that progress is not being saved"
     chattr -i "$d/prefs.sqlite"
     wait_for '[ "$(raw "$d" coin)" = 650 ]' || fail "650 never reached the file once it could be written"
     finish; next_reads "$d" 650
