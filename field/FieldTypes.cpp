@@ -10,6 +10,7 @@
 #include "field/ColliderFence.h"
 #include "field/FollowObject.h"
 #include "field/PlayerMovement.h"
+#include "field/RestCue.h"
 
 void RegisterFieldTypes() {
   eng::RegisterType<BallControl>();
@@ -22,4 +23,5 @@ void RegisterFieldTypes() {
   eng::RegisterType<BoxScale>();
   eng::RegisterType<FollowObject>();
   eng::RegisterType<CoinMoving>();
+  eng::RegisterType<RestCue>();
 }

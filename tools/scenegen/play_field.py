@@ -82,6 +82,7 @@ MATERIALS = {
     "field_coin": {"color": "#FFFFFF", "texture": "textures/coin_face.png", "lit": False},
     "field_pad": {"color": "#38E0C8", "lit": False},
     "field_pad_arrow": {"color": "#FFFFFF", "lit": False},
+    "field_cue": {"color": "#FFB300", "lit": False},
     "field_kerb": {"color": "#F4F7FF"},
     "field_ball": {"color": "#FFFFFF"},
     "field_shield": {"color": "#7FD8FFAA", "lit": False, "transparent": True},
@@ -188,6 +189,27 @@ def ball_tilt():
     ], position=BALL_POS)
 
 
+def rest_cue():
+    """Gold chevrons lying on the road either side of the ball, pointing outwards: shown while
+    the ball sits still in a run (after a hop lands it, or before the first throw), so that a
+    ball at rest reads as waiting for a tap."""
+    drop = BALL_RADIUS - 0.02
+
+    def chevron(name, side):
+        arms = []
+        for k, z in enumerate((-1, 1)):
+            # from the arrow's open end at (0, +-0.15) to its tip at (side * 0.19, 0)
+            angle = side * z * math.degrees(math.atan2(0.15, 0.19))
+            arms.append(look("Arm%d" % k, "Box", (side * 0.095, 0, z * 0.075), (0.25, 0.03, 0.07),
+                             rotation=(0, angle, 0), mat="field_cue"))
+        return node(name, children=arms, position=r3((side * 0.62, -drop, 0)), active=False)
+
+    return node("RestCue", [
+        comp("RestCue", GM=GM, ball="Ball", OBJ_ArrowL="RestCue/ArrowL", OBJ_ArrowR="RestCue/ArrowR"),
+        comp("FollowObject", target="Ball"),
+    ], [chevron("ArrowL", -1), chevron("ArrowR", 1)], position=BALL_POS, rotation=r3((BALL_ANGLE, 0, 0)))
+
+
 def remove_zone():
     """Half of the cylinder's surroundings, bounded by the plane through the axis at
     REMOVE_ANGLE: everything from the release points down past the ball lies inside, and a
@@ -229,6 +251,7 @@ def field_objects():
         remove_zone(),
         shrink_zone(),
         ball_tilt(),
+        rest_cue(),
         ball_shadow(),
         effect("GameoverEff", count=48, speed=[3, 7], lifetime=[0.5, 1.1], size=[0.12, 0.3], endSize=0.2,
                startColor=[1, 0.45, 0.25, 1], endColor=[1, 0.15, 0.1, 0], gravity=[0, -6, 0], drag=1.2,
