@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/platform/Log.h"
+#include "engine/prefs/PrefsFile.h"
 
 namespace eng::outside {
 namespace {
@@ -55,6 +56,12 @@ class Stmt {
 }  // namespace
 
 std::unique_ptr<ServiceStore> ServiceStore::Open(const std::filesystem::path& file) {
+  if (const std::string problem = file == ":memory:" ? "" : prefs_file::WriteProblem(file); !problem.empty()) {
+    log::Error("game services: {} cannot be written ({}); the leaderboard and achievements are kept for this launch "
+               "only",
+               file.string(), problem);
+    return nullptr;
+  }
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -65,7 +72,7 @@ std::unique_ptr<ServiceStore> ServiceStore::Open(const std::filesystem::path& fi
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  std::unique_ptr<ServiceStore> store(new ServiceStore(db));
+  std::unique_ptr<ServiceStore> store(new ServiceStore(db, file == ":memory:" ? std::filesystem::path() : file));
   // The preference store has set WAL on the file already; FULL keeps a report once it is done.
   // The tables of a fresh file are made in one transaction under NORMAL, which in WAL mode does
   // not wait on the disk: empty tables hold nothing to lose, the next FULL commit syncs the WAL
@@ -78,7 +85,26 @@ std::unique_ptr<ServiceStore> ServiceStore::Open(const std::filesystem::path& fi
   return store;
 }
 
-ServiceStore::~ServiceStore() { sqlite3_close_v2(db_); }
+ServiceStore::~ServiceStore() {
+  // Closing may fold the WAL into the file through the -shm mapping: not into files that cannot
+  // be written now.
+  if (Unsafe()) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_close_v2(db_);
+}
+
+bool ServiceStore::Unsafe() const {
+  if (file_.empty()) return false;
+  std::string problem = prefs_file::WriteProblem(file_);
+  if (problem.empty()) {
+    unsafeLogged_ = false;
+    return false;
+  }
+  if (!unsafeLogged_)
+    log::Error("game services: {} cannot be written now ({}); the leaderboard and achievements wait in memory",
+               file_.string(), problem);
+  unsafeLogged_ = true;
+  return true;
+}
 
 bool ServiceStore::Exec(const char* what, const char* sql) {
   char* message = nullptr;
@@ -89,6 +115,7 @@ bool ServiceStore::Exec(const char* what, const char* sql) {
 }
 
 std::optional<std::string> ServiceStore::Profile(const std::string& key) const {
+  if (Unsafe()) return std::nullopt;
   Stmt st(db_, "SELECT value FROM svc_profile WHERE key = ?1");
   if (!st.Ok()) return std::nullopt;
   st.Bind(1, key);
@@ -97,6 +124,7 @@ std::optional<std::string> ServiceStore::Profile(const std::string& key) const {
 }
 
 bool ServiceStore::SetProfile(const std::string& key, const std::string& value) {
+  if (Unsafe()) return false;
   Stmt st(db_, "INSERT INTO svc_profile (key, value) VALUES (?1, ?2) "
                "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
   if (!st.Ok()) return false;
@@ -114,6 +142,7 @@ bool ServiceStore::SetProfile(const std::string& key, const std::string& value) 
 }
 
 bool ServiceStore::AddScore(const std::string& board, int64_t score, const std::string& date) {
+  if (Unsafe()) return false;
   Stmt st(db_, "INSERT OR IGNORE INTO svc_leaderboard (board, score, reported_at) VALUES (?1, ?2, ?3)");
   if (!st.Ok()) return false;
   st.Bind(1, board).Bind(2, score).Bind(3, date);
@@ -123,6 +152,7 @@ bool ServiceStore::AddScore(const std::string& board, int64_t score, const std::
 }
 
 std::vector<ServiceStore::Score> ServiceStore::Scores(const std::string& board, size_t limit) const {
+  if (Unsafe()) return {};
   std::vector<Score> out;
   Stmt st(db_, "SELECT score, reported_at FROM svc_leaderboard WHERE board = ?1 ORDER BY score DESC LIMIT ?2");
   if (!st.Ok()) return out;
@@ -132,6 +162,7 @@ std::vector<ServiceStore::Score> ServiceStore::Scores(const std::string& board, 
 }
 
 bool ServiceStore::SetProgress(const std::string& id, double percent, const std::string& date) {
+  if (Unsafe()) return false;
   // Progress only grows; the date of reaching 100 is the first one.
   Stmt st(db_,
           "INSERT INTO svc_achievements (id, percent, reached_at) VALUES (?1, ?2, CASE WHEN ?2 >= 100 THEN ?3 ELSE '' END) "
@@ -145,6 +176,7 @@ bool ServiceStore::SetProgress(const std::string& id, double percent, const std:
 }
 
 std::optional<ServiceStore::Progress> ServiceStore::GetProgress(const std::string& id) const {
+  if (Unsafe()) return std::nullopt;
   Stmt st(db_, "SELECT percent, reached_at FROM svc_achievements WHERE id = ?1");
   if (!st.Ok()) return std::nullopt;
   st.Bind(1, id);

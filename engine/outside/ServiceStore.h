@@ -45,9 +45,14 @@ class ServiceStore {
   std::optional<Progress> GetProgress(const std::string& id) const;
 
  private:
-  explicit ServiceStore(sqlite3* db) : db_(db) {}
+  ServiceStore(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
   bool Exec(const char* what, const char* sql);
+  /// True while the file cannot be written in place (immutable, a read-only file system): then
+  /// nothing touches it, since SQLite's access to its -shm mapping would be a SIGBUS.
+  bool Unsafe() const;
   sqlite3* db_ = nullptr;
+  std::filesystem::path file_;
+  mutable bool unsafeLogged_ = false;
 };
 
 }  // namespace eng::outside
