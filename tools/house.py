@@ -12,7 +12,10 @@ import re
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-CODE = ["engine", "base", "save", "replay", "field", "progression", "services", "presentation", "game"]
+# Every top-level folder holds rooms of the house except these (tests, tools, data, the page).
+NOT_CODE = {"assets", "bench", "build", "cmake", "docs", "packaging", "tests", "tools", "web"}
+CODE = sorted(d for d in os.listdir(ROOT)
+              if os.path.isdir(os.path.join(ROOT, d)) and not d.startswith(".") and d not in NOT_CODE)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
