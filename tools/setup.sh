@@ -15,10 +15,13 @@ packages=(
   libsqlite3-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-nanum fontconfig help2man
 )
-# Testing it: a display server for the window tests, pictures, and the package's checkers.
+# Testing it: a display server for the window tests, pictures, the package's checkers, and the
+# score server's libraries and the PostgreSQL its tests start (the server is built only where
+# its libraries are found).
 test_packages=(
   xvfb xauth imagemagick xdotool
   appstream desktop-file-utils dpkg-dev binutils lintian man-db
+  postgresql libpqxx-dev libcpp-httplib-dev
 )
 if [ "${1:-}" = "--tests" ]; then packages+=("${test_packages[@]}"); fi
 
