@@ -49,10 +49,8 @@ if [ $faults -eq 1 ]; then
   pending=$("${psql[@]}" -c "SELECT count(*) FROM runs WHERE status = 'pending'")
   twice=$("${psql[@]}" -c "SELECT count(*) FROM (SELECT run_id FROM verdicts GROUP BY run_id HAVING count(*) > 1) t")
   noverdict=$("${psql[@]}" -c "SELECT count(*) FROM runs r WHERE r.status <> 'pending' AND NOT EXISTS (SELECT 1 FROM verdicts v WHERE v.run_id = r.id)")
-  missing=0
-  while read -r id; do
-    [ "$("${psql[@]}" -c "SELECT count(*) FROM runs WHERE id = $id AND status = 'accepted'")" = 1 ] || missing=$((missing + 1))
-  done < "$work/ids"
+  ids="{$(paste -sd, "$work/ids")}"
+  missing=$("${psql[@]}" -c "SELECT count(*) FROM unnest('$ids'::bigint[]) i WHERE NOT EXISTS (SELECT 1 FROM runs r WHERE r.id = i AND r.status = 'accepted')")
   echo "faults: $submitted runs answered, $stored stored, $missing not accepted, $pending pending, $twice verified twice, $noverdict without a verdict"
   [ "$missing" -eq 0 ] && [ "$pending" -eq 0 ] && [ "$twice" -eq 0 ] && [ "$noverdict" -eq 0 ] || status=1
 fi
