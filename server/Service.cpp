@@ -163,7 +163,7 @@ struct Service::Impl {
     std::string key;
     std::string id;
   };
-  Sender Authenticate(const httplib::Request& req) {
+  Sender Authenticate(const httplib::Request& req, pqxx::work& w) {
     std::string key = req.get_header_value(sign::kKeyHeader);
     std::string time = req.get_header_value(sign::kTimeHeader);
     std::string nonce = req.get_header_value(sign::kNonceHeader);
@@ -185,23 +185,22 @@ struct Service::Impl {
     if (!sign::Verify(*rawKey, sign::Message(req.method, req.target, time, nonce, req.body), *rawSig))
       throw Refusal{401, "the signature does not match"};
     std::string id = sign::Sha256Hex(*rawKey);
-    pqxx::work w(Db(config.database));
+    // In the request's own transaction: a request that fails leaves its nonce unused.
     Limit(w, "player:" + id, config.playerPerMinute);
     auto r = w.exec_params("INSERT INTO nonces (player_key, nonce) VALUES ($1, $2) ON CONFLICT DO NOTHING", id, nonce);
     if (r.affected_rows() == 0) throw Refusal{409, "this request was already sent"};
-    w.commit();
     return {key, id};
   }
 
   // --- Endpoints ---
 
   json PutPlayer(const httplib::Request& req, int& status) {
-    Sender s = Authenticate(req);
+    pqxx::work w(Db(config.database));
+    Sender s = Authenticate(req, w);
     json j = ParseObject(req.body);
     std::string name = StringField(j, "name");
     if (!ValidName(name))
       throw Refusal{400, "a name is 1 to 20 letters, digits, spaces, '-', '_' or '.'"};
-    pqxx::work w(Db(config.database));
     auto r = w.exec_params1(
         "INSERT INTO players (id, public_key, name) VALUES ($1, $2, $3) "
         "ON CONFLICT (id) DO UPDATE SET name = EXCLUDED.name RETURNING (xmax = 0)",
@@ -212,7 +211,8 @@ struct Service::Impl {
   }
 
   json PostRun(const httplib::Request& req, int& status) {
-    Sender s = Authenticate(req);
+    pqxx::work w(Db(config.database));
+    Sender s = Authenticate(req, w);
     json j = ParseObject(req.body);
     int64_t metres = IntField(j, "metres", 0, 100'000'000);
     int64_t coins = IntField(j, "coins", 0, 100'000'000);
@@ -223,7 +223,6 @@ struct Service::Impl {
     if (replay->size() > size_t(config.maxReplay)) throw Refusal{413, "the replay is too large"};
     if (!LooksLikeReplay(*replay)) throw Refusal{400, "not a whole Spindrel replay"};
     std::string hash = sign::Sha256Hex(*replay);
-    pqxx::work w(Db(config.database));
     if (w.exec_params("SELECT 1 FROM players WHERE id = $1", s.id).empty())
       throw Refusal{403, "unknown player; choose a name first"};
     // The same replay sent again (an answer lost on the way) is the same run, never a second.
@@ -353,8 +352,18 @@ struct Service::Impl {
       int status = 200;
       json body;
       try {
-        LimitAddress(req);
-        body = (this->*e)(req, status);
+        // A connection found broken (the database restarted since this thread last used it)
+        // is made again and the request tried once more: nothing of it was committed.
+        for (int attempt = 0;; ++attempt) {
+          try {
+            LimitAddress(req);
+            body = (this->*e)(req, status);
+            break;
+          } catch (const pqxx::broken_connection&) {
+            tConnection.reset();
+            if (attempt > 0) throw;
+          }
+        }
       } catch (const Refusal& r) {
         status = r.status;
         body = {{"error", r.reason}};
