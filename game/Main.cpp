@@ -19,6 +19,7 @@
 #include "game/ReplayPlayer.h"
 #include "replay/Recorder.h"
 #include "replay/ReplayStore.h"
+#include "engine/outside/Online.h"
 #include "save/IntegrityConfig.h"
 #include "save/SavedValues.h"
 
@@ -163,7 +164,11 @@ int main(int argc, char** argv) {
     // Replays are kept beside the saved values.
     replay::ReplayStore::SetFolder(prefs ? prefs->File().parent_path() : std::filesystem::path());
   };
-  if (!gWatched) replay::Recorder::SetSink([](const replay::RunRecord& run) { replay::ReplayStore::Keep(run); });
+  if (!gWatched) replay::Recorder::SetSink([](const replay::RunRecord& run) {
+    replay::ReplayStore::Keep(run);
+    // With a score server set, the run goes to it too (queued in the data folder until sent).
+    eng::outside::SubmitRun(replay::Encode(run), run.metres, run.coins);
+  });
   hooks.playbackSpeed = speed;
   hooks.readSaved = [](const std::string& key) {
     save::SavedValues::InstallKeyTable();

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/outside/Local.h"
+#include "engine/outside/Online.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -69,6 +70,7 @@ void LeaderboardScreen::Reflect(eng::TypeBuilder<LeaderboardScreen>& b) {
   b.Field("TXT_Score", &LeaderboardScreen::TXT_Score).Required();
   b.Field("TXT_Date", &LeaderboardScreen::TXT_Date).Required();
   b.Field("OBJ_Empty", &LeaderboardScreen::OBJ_Empty).Required();
+  b.Field("TXT_Online", &LeaderboardScreen::TXT_Online);
   b.Op("Close", &LeaderboardScreen::Close);
 }
 
@@ -77,6 +79,8 @@ void LeaderboardScreen::Update() {
   const bool open = games && games->OpenScreen() == eng::outside::LocalGameServices::Screen::Leaderboard;
   const bool wasOpen = OBJ_Screen.Get() && OBJ_Screen.Get()->ActiveSelf();
   Show(OBJ_Screen, open);
+  // The online line follows the worker's news while the screen is open.
+  if (open) Put(TXT_Online, eng::outside::OnlineLine(eng::outside::Online()));
   if (!open || wasOpen) return;  // filled as it opens
   const auto entries = games->Leaderboard(GameConfig::Get().leaderboardId, TXT_Score.size());
   for (size_t i = 0; i < TXT_Score.size(); ++i) {

@@ -47,6 +47,7 @@ class LeaderboardScreen : public eng::Component {
   std::vector<eng::Ref<eng::Text>> TXT_Score;  ///< one per row: "123m"
   std::vector<eng::Ref<eng::Text>> TXT_Date;   ///< one per row: "2026-12-23"
   eng::ObjectRef OBJ_Empty;                    ///< shown while the board holds nothing
+  eng::Ref<eng::Text> TXT_Online;              ///< the player's place among everyone, or "OFFLINE"; empty with no server
 
   void Update() override;
   /// The close control.

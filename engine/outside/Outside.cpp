@@ -13,12 +13,14 @@
 #include <charconv>
 #include <ctime>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/outside/Local.h"
+#include "engine/outside/Online.h"
 #include "engine/outside/OutsideInternal.h"
 #include "engine/outside/ServiceStore.h"
 #include "engine/platform/Log.h"
@@ -159,7 +161,16 @@ bool SetSetting(const std::string& name, const std::string& value, std::string& 
   else if (name == "auth.userId") ok = text(s.authUserId);
   else if (name == "analytics.mode") ok = mode(s.analyticsMode, {"ok", "fail"});
   else if (name == "analytics.maxBytes") ok = whole(s.analyticsMaxBytes, 256);
-  else {
+  else if (name == "online.server") {
+    static const std::regex url(R"(https?://[A-Za-z0-9.-]+(:[0-9]{1,5})?/?)");
+    ok = value.empty() || std::regex_match(value, url);
+    if (ok) s.onlineServer = value.empty() || value.back() != '/' ? value : value.substr(0, value.size() - 1);
+    else error = "'" + value + "' is not http://HOST:PORT or https://HOST:PORT";
+  } else if (name == "online.name") {
+    ok = value.size() <= 60;  // the server says whether it takes the name
+    if (ok) s.onlineName = value;
+    else error = "a name is at most 20 characters";
+  } else {
     error = OneLine("unknown outside-service setting '" + name + "'");
     return false;
   }
@@ -229,6 +240,7 @@ void Open(const std::filesystem::path& dataDir, const std::filesystem::path& pre
     analytics->Reset();
     analytics->SetFile(dataDir / "analytics.jsonl");
   }
+  OnlineOpen(dataDir);
 }
 
 void Update() {
@@ -258,6 +270,7 @@ void Update() {
 
 void Close() {
   State& s = S();
+  OnlineClose();
   if (auto* auth = LocalAuthService()) auth->DropPending();
   if (auto* ads = LocalAdsService()) ads->Reset();
   if (auto* games = LocalGames()) games->Bind(nullptr);

@@ -72,6 +72,10 @@ struct Settings {
   std::string authUserId;       ///< auth.userId
   std::string analyticsMode = "ok";     ///< analytics.mode: ok | fail (the file cannot be written)
   int64_t analyticsMaxBytes = 256 * 1024;  ///< analytics.maxBytes: the file is rotated beyond this
+  // The score server for online boards (http://HOST:PORT or https://HOST:PORT); empty: none,
+  // the local stand-ins alone. online.name: the player's name on its boards.
+  std::string onlineServer;     ///< online.server
+  std::string onlineName;       ///< online.name
 };
 
 /// Sets one setting by name; false and a reason for an unknown name or a bad value.

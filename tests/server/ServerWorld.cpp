@@ -42,6 +42,13 @@ std::string Reseal(std::string b) {
   return b;
 }
 
+std::string ReadWhole(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 World& World::Get() {
   static World w;
   return w;

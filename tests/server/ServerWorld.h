@@ -3,6 +3,7 @@
 // thread of its own, replays recorded by the real game, and players that sign their requests.
 #include <httplib.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,6 +62,8 @@ struct World {
 
 /// The submission body for a replay and its claims.
 std::string RunBody(const std::string& replay, int metres, int coins);
+/// A file's bytes (empty when it cannot be read).
+std::string ReadWhole(const std::filesystem::path& p);
 /// Rewrites the replay's checksum after a change to its bytes.
 std::string Reseal(std::string replay);
 

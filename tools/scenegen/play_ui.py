@@ -381,6 +381,9 @@ def leaderboard_screen():
         ui("Title", anchor=(0.5, 1), size=(600, 100), pivot=(0.5, 1), components=[text("LEADERBOARD", 48, WHITE, bold=True)]),
         ui("Caption", anchor=(0.5, 1), size=(600, 40), pos=(0, -92), pivot=(0.5, 1),
            components=[text("YOUR BEST RUNS", 26, SOFT, bold=True)]),
+        # The player's place on the score server's boards; empty with no server set.
+        ui("Online", anchor=(0.5, 1), size=(580, 40), pos=(0, -136), pivot=(0.5, 1),
+           components=[text("", 24, ACCENT, bold=True)]),
         *rows,
         ui("Empty", size=(520, 120), pos=(0, 150), active=False,
            components=[text("No runs on the board yet.\nFinish a run and come back!", 30, SOFT)]),
@@ -460,7 +463,7 @@ def player_services():
         comp("SocialMnger", GM=GM, result_text="Canvas/MainMenu/ResultText"),
         comp("LeaderboardScreen", OBJ_Screen=f"{SERVICES}/Leaderboard",
              TXT_Rank=[f"{lb}/Row{i}/Rank" for i in rows], TXT_Score=[f"{lb}/Row{i}/Score" for i in rows],
-             TXT_Date=[f"{lb}/Row{i}/Date" for i in rows], OBJ_Empty=f"{lb}/Empty"),
+             TXT_Date=[f"{lb}/Row{i}/Date" for i in rows], OBJ_Empty=f"{lb}/Empty", TXT_Online=f"{lb}/Online"),
         comp("AchievementScreen", OBJ_Screen=f"{SERVICES}/Achievements",
              TXT_Title=[f"{ach}/Row{i}/Title" for i in range(3)], TXT_State=[f"{ach}/Row{i}/State" for i in range(3)],
              Img_Badge=[f"{ach}/Row{i}/Badge" for i in range(3)]),
