@@ -104,6 +104,9 @@ class GameMnger : public eng::Component {
   int Num_TempTrack = 0;       ///< the track on show
   int Num_CurrentSkin = 0;     ///< chosen skin ("selectskin")
   int Num_RandomSkin = 0;      ///< 1 while skins are random ("randomskin")
+  int Num_DailyDate = 0;       ///< the day (YYYYMMDD, UTC) of the daily run being played; 0 in other runs
+  int Num_DailyTrack = -1;     ///< the track of the daily run being played (-1: none)
+  int Num_DailyNews = 0;       ///< 1 when the daily run just ended was the day's best
 
   // --- Levels (scene; progression/Levels.cpp) ---
   eng::Ref<eng::ProgressBar> UserLevelSlider;  ///< the experience bar of the current level
@@ -143,6 +146,8 @@ class GameMnger : public eng::Component {
 
   // --- Run start, speed and score (game/RunFlow.cpp) ---
   void GameStart();
+  /// The main menu's daily card: today's run (its stage order and track drawn from the date).
+  void DailyStart();
   void GameStart2();
   void TapGuideClose();
   void ScoreTimerStart();

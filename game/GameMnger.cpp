@@ -91,6 +91,9 @@ void GameMnger::Reflect(eng::TypeBuilder<GameMnger>& b) {
   b.Field("Num_TempTrack", &GameMnger::Num_TempTrack);
   b.Field("Num_CurrentSkin", &GameMnger::Num_CurrentSkin);
   b.Field("Num_RandomSkin", &GameMnger::Num_RandomSkin);
+  b.Field("Num_DailyDate", &GameMnger::Num_DailyDate);
+  b.Field("Num_DailyNews", &GameMnger::Num_DailyNews);
+  b.Field("Num_DailyTrack", &GameMnger::Num_DailyTrack);
 
   b.Field("UserLevelSlider", &GameMnger::UserLevelSlider).Required();
   b.Field("Txt_UserLevel", &GameMnger::Txt_UserLevel).Required();
@@ -116,6 +119,7 @@ void GameMnger::Reflect(eng::TypeBuilder<GameMnger>& b) {
   b.Op("SoundPlay", &GameMnger::SoundPlay);
   b.Op("HomeBtnON", &GameMnger::HomeBtnON);
   b.Op("GameStart", &GameMnger::GameStart);
+  b.Op("DailyStart", &GameMnger::DailyStart);
   b.Op("GameStart2", &GameMnger::GameStart2);
   b.Op("TapGuideClose", &GameMnger::TapGuideClose);
   b.Op("ScoreTimerStart", &GameMnger::ScoreTimerStart);

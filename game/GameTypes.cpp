@@ -5,6 +5,7 @@
 #include "base/Layers.h"
 #include "field/FieldTypes.h"
 #include "game/BlobShadow.h"
+#include "game/DailyCard.h"
 #include "game/ResumeGuard.h"
 #include "game/RunFeedback.h"
 #include "game/SceneMoveLogo.h"
@@ -26,6 +27,7 @@ void RegisterGameTypes() {
   eng::RegisterType<GameMnger>();
   eng::RegisterType<SceneMoveLogo>();
   eng::RegisterType<ResumeGuard>();
+  eng::RegisterType<DailyCard>();
   eng::RegisterType<BlobShadow>();
   eng::RegisterType<RunFeedback>();
   eng::RegisterType<ScreenEdgeMarker>();

@@ -134,6 +134,8 @@ void Launch(const RunRecord& r) {
 
 // Puts back the state the recorded run started from (before its GameStart is called).
 void RestoreStart(GameMnger& gm, const RunRecord& r) {
+  gm.Num_DailyDate = r.daily ? static_cast<int>(r.dailyDate) : 0;
+  if (r.daily) gm.PutTrackOnCylinder(r.track);
   gm.Num_UserLevel = r.level;
   gm.Num_BestScore = r.bestBefore;
   gm.Num_Coins = r.coinsBefore;

@@ -20,6 +20,7 @@
 #include "field/BoxControl.h"
 #include "field/BoxTimer.h"
 #include "base/GameMnger.h"
+#include "replay/Daily.h"
 #include "replay/Recorder.h"
 #include "save/Keys.h"
 #include "save/SavedValues.h"
@@ -28,6 +29,7 @@ namespace {
 // The score routine raises the speed by this much a metre, up to a ceiling.
 constexpr float kSpeedStep = 0.004f;
 
+constexpr int kTracks = 20;
 // The ball's start pose (its one home is BallControl).
 const glm::vec3 kBallStart{0.0f, BallControl::kStartY, BallControl::kStartZ};
 
@@ -79,14 +81,30 @@ void GameMnger::GameStart() {
   }
 }
 
+void GameMnger::DailyStart() {
+  if (GS != GameState::Main) return;
+  Num_DailyDate = static_cast<int>(replay::daily::Today());
+  // The day's track for this run only; the player's own comes back when it ends.
+  Num_DailyTrack = replay::daily::Track(replay::daily::SeedOf(static_cast<uint32_t>(Num_DailyDate)), kTracks);
+  PutTrackOnCylinder(Num_DailyTrack);
+  GameStart();
+}
+
 void GameMnger::GameStart2() {
   PlaySpeed = static_cast<float>(Num_UserLevel + 1) * 0.01f + 1.0f;
   ScoreTimerStart();
   Num_Score = 0;
   SetActive(OBJ_BestScoreEff, false);
   SetActive(OBJ_BestScoreIcon, false);
-  if (Num_UserLevel < 3) NoRandomIdx();
-  else RandomIdx();
+  if (Num_DailyDate != 0) {
+    Num_ClearStage = 0;
+    Num_RandomLevel = replay::daily::StageOrder(replay::daily::SeedOf(static_cast<uint32_t>(Num_DailyDate)),
+                                                static_cast<int>(OBJ_StageGroup.size()));
+  } else if (Num_UserLevel < 3) {
+    NoRandomIdx();
+  } else {
+    RandomIdx();
+  }
   replay::Recorder::StageOrderBuilt(*this);
   // The order may have been set from outside (a scenario): an index past the groups is ignored.
   if (Num_RandomLevel.empty() || Num_RandomLevel[0] < 0 || Num_RandomLevel[0] >= static_cast<int>(OBJ_StageGroup.size()))
@@ -246,6 +264,19 @@ void GameMnger::Replay() {
   }
   Num_CurrentUserExp += Num_Score;
   save::SavedValues::Write(save::keys::CurrentUserExp, Num_CurrentUserExp);
+  if (Num_DailyDate != 0) {
+    // The day's own best: a new day starts from nothing.
+    const bool sameDay = save::SavedValues::Read(save::keys::DailyDate) == Num_DailyDate;
+    Num_DailyNews = 0;
+    if (!sameDay || Num_Score > save::SavedValues::Read(save::keys::DailyBest)) {
+      save::SavedValues::Write(save::keys::DailyDate, Num_DailyDate);
+      save::SavedValues::Write(save::keys::DailyBest, Num_Score);
+      Num_DailyNews = 1;
+    }
+    Num_DailyDate = 0;
+    Num_DailyTrack = -1;
+    PutTrackOnCylinder(Num_CurrentTrack);
+  }
   GS = GameState::Gameover;
   SetActive(OBJ_GameoverMenu, false);
   SetActive(OBJ_MainMenu, true);

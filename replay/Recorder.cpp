@@ -1,5 +1,7 @@
 #include "replay/Recorder.h"
 
+#include "replay/Daily.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -89,6 +91,12 @@ void Recorder::RunStarting(GameMnger& gm, bool leftmove) {
   r.level = gm.Num_UserLevel;
   r.track = gm.Num_CurrentTrack;
   r.skin = gm.Num_CurrentSkin;
+  if (gm.Num_DailyDate > 0) {
+    r.daily = true;
+    r.dailyDate = static_cast<uint32_t>(gm.Num_DailyDate);
+    r.seed = daily::SeedOf(r.dailyDate);
+    r.track = daily::Track(r.seed, 20);
+  }
   r.bestBefore = gm.Num_BestScore;
   r.coinsBefore = gm.Num_Coins;
   r.startPhase = PhaseNow();

@@ -21,12 +21,14 @@ inline constexpr std::string_view SelectSkin = "selectskin";          ///< chose
 inline constexpr std::string_view RandomSkin = "randomskin";          ///< 1 while a random skin is used
 inline constexpr std::string_view FromLogo = "fromlogo";              ///< 1 once the logo scene has run
 inline constexpr std::string_view Quality = "quality";                ///< scene scale: 0 the game's choice, 1 100 %, 2 75 %, 3 50 %
+inline constexpr std::string_view DailyDate = "dailyDate";            ///< the day (YYYYMMDD, UTC) of dailyBest
+inline constexpr std::string_view DailyBest = "dailyBest";            ///< the best daily run of that day, metres
 
 /// Every key of the game, in the order above.
-inline constexpr std::array<std::string_view, 15> All = {
+inline constexpr std::array<std::string_view, 17> All = {
     Bgm,        Sfx,        Coin,  BestScore,   LastScore,  NewBestScore, CurrentUserExp,
     OldUserExp, UserLevel,  Track, RandomTrack, SelectSkin, RandomSkin,   FromLogo,
-    Quality,
+    Quality,    DailyDate,  DailyBest,
 };
 
 /// Appended to a key for the entry holding its check digest (a text).

@@ -72,6 +72,18 @@ def main_menu():
                components=[image(ACCENT, "textures/ui_pill.png"), button(GM, "GameStart")], children=[
         ui("Icon", size=(84, 84), components=[image(DARK, "textures/icon_play.png")]),
     ])
+    # The daily run's card, above PLAY: the day's best and the time left in the day.
+    m = f"Canvas/MainMenu/DailyBtn"
+    daily = ui("DailyBtn", anchor=(0.5, 0), size=(420, 110), pos=(0, 570), pivot=(0.5, 0),
+               components=[image(PANEL, "textures/ui_pill.png"), button(GM, "DailyStart"),
+                           comp("DailyCard", GM=GM, TXT_Best=f"{m}/Best", TXT_Left=f"{m}/Left")], children=[
+        ui("Title", anchor=(0.5, 1), size=(400, 44), pos=(0, -10), pivot=(0.5, 1),
+           components=[text("DAILY RUN", 34, ACCENT, bold=True)]),
+        ui("Best", anchor=(0, 0), size=(230, 40), pos=(28, 12), pivot=(0, 0),
+           components=[text("TODAY: NEW RUN", 24, WHITE, align="MiddleLeft", bold=True)]),
+        ui("Left", anchor=(1, 0), size=(160, 40), pos=(-28, 12), pivot=(1, 0),
+           components=[text("0h 00m LEFT", 24, SOFT, align="MiddleRight")]),
+    ])
     row = ui("Buttons", anchor=(0.5, 0), size=(680, 130), pos=(0, 58), pivot=(0.5, 0), children=[
         round_button("SkinBtn", "SkinMenuOpen", "textures/icon_skins.png", (0.5, 0.5), (-280, 0), size=100),
         round_button("TrackBtn", "TrackMenuOpen", "textures/icon_tracks.png", (0.5, 0.5), (-168, 0), size=100),
@@ -80,7 +92,7 @@ def main_menu():
         round_button("ExitBtn", "ExitOpen", "textures/icon_exit.png", (0.5, 0.5), (280, 0), size=100),
     ])
     return ui("MainMenu", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0),
-              children=[upper, title, start, row, result_text()])
+              children=[upper, title, start, daily, row, result_text()])
 
 
 def tap_guide():
