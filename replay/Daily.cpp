@@ -45,6 +45,7 @@ uint32_t Today() {
 }
 
 int SecondsLeftToday() {
+  if (ParseDate(std::getenv("SPINDREL_TODAY"))) return 12 * 3600;  // a given day stands at its noon
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);

@@ -10,7 +10,7 @@ namespace replay::daily {
 /// Today as YYYYMMDD in UTC. SPINDREL_TODAY=YYYY-MM-DD in the environment stands in for the
 /// clock's date (tests, and a player's machine set to the wrong day is not the game's to mend).
 uint32_t Today();
-/// Seconds left in today (UTC), 1..86400.
+/// Seconds left in today (UTC), 1..86400; 12 hours on a day SPINDREL_TODAY gives (its noon).
 int SecondsLeftToday();
 /// The day's seed.
 uint64_t SeedOf(uint32_t yyyymmdd);

@@ -72,9 +72,10 @@ def main_menu():
                components=[image(ACCENT, "textures/ui_pill.png"), button(GM, "GameStart")], children=[
         ui("Icon", size=(84, 84), components=[image(DARK, "textures/icon_play.png")]),
     ])
-    # The daily run's card, above PLAY: the day's best and the time left in the day.
+    # The daily run's card, over the road's far end and clear of the screen's middle (a tap there
+    # is the field's): the day's best and the time left in the day.
     m = f"Canvas/MainMenu/DailyBtn"
-    daily = ui("DailyBtn", anchor=(0.5, 0), size=(420, 110), pos=(0, 570), pivot=(0.5, 0),
+    daily = ui("DailyBtn", anchor=(0.5, 0), size=(420, 110), pos=(0, 684), pivot=(0.5, 0),
                components=[image(PANEL, "textures/ui_pill.png"), button(GM, "DailyStart"),
                            comp("DailyCard", GM=GM, TXT_Best=f"{m}/Best", TXT_Left=f"{m}/Left")], children=[
         ui("Title", anchor=(0.5, 1), size=(400, 44), pos=(0, -10), pivot=(0.5, 1),
