@@ -80,10 +80,10 @@ def main_menu():
                            comp("DailyCard", GM=GM, TXT_Best=f"{m}/Best", TXT_Left=f"{m}/Left")], children=[
         ui("Title", anchor=(0.5, 1), size=(400, 44), pos=(0, -10), pivot=(0.5, 1),
            components=[text("DAILY RUN", 34, ACCENT, bold=True)]),
-        ui("Best", anchor=(0, 0), size=(230, 40), pos=(28, 12), pivot=(0, 0),
-           components=[text("TODAY: NEW RUN", 24, WHITE, align="MiddleLeft", bold=True)]),
-        ui("Left", anchor=(1, 0), size=(160, 40), pos=(-28, 12), pivot=(1, 0),
-           components=[text("0h 00m LEFT", 24, SOFT, align="MiddleRight")]),
+        ui("Best", anchor=(0, 0), size=(210, 40), pos=(26, 12), pivot=(0, 0),
+           components=[text("TODAY: NEW RUN", 22, WHITE, align="MiddleLeft", bold=True)]),
+        ui("Left", anchor=(1, 0), size=(170, 40), pos=(-26, 12), pivot=(1, 0),
+           components=[text("00h 00m LEFT", 22, SOFT, align="MiddleRight")]),
     ])
     row = ui("Buttons", anchor=(0.5, 0), size=(680, 130), pos=(0, 58), pivot=(0.5, 0), children=[
         round_button("SkinBtn", "SkinMenuOpen", "textures/icon_skins.png", (0.5, 0.5), (-280, 0), size=100),
