@@ -6,8 +6,10 @@
 #   tools/web.sh deps      the pinned Debian source packages of every library, built once into a
 #                          cache folder outside the clone (see below); every clone shares it
 #   tools/web.sh prefix    prints the folder those libraries are in (building them if needed)
-#   tools/web.sh build     the game (the `web` preset) into build/web, assets packed, our page
-#   tools/web.sh serve     build/web on http://0.0.0.0:8080 (a phone on the same network can open it)
+#   tools/web.sh build     the game (the `web` preset) into build/web, assets packed, our page,
+#                          then the folder a host serves, build/web-dist (as `dist` makes it)
+#   tools/web.sh dist      build/web-dist from build/web: content-hashed names, .gz and .br copies
+#   tools/web.sh serve     build/web-dist on http://127.0.0.1:8080 (HOST and PORT change that)
 #   tools/web.sh test      headless Chromium against a server on 127.0.0.1
 #   tools/web.sh           install (what is missing), deps, build
 #
@@ -293,17 +295,22 @@ do_build() {
   make_fonts
   say "the game for the web"
   (cd "$ROOT" && cmake --preset web -DSPINDREL_WEB_PREFIX="$PREFIX" >/dev/null && cmake --build --preset web)
-  local out="$ROOT/build/web"
-  printf '{"wasm": %d, "data": %d}\n' "$(stat -c %s "$out/spindrel.wasm")" "$(stat -c %s "$out/spindrel.data")" >"$out/files.json"
-  say "build/web ready: $(du -ch "$out"/spindrel.{js,wasm,data} | tail -1 | cut -f1) (uncompressed); serve it with tools/web.sh serve"
+  do_dist
+}
+
+# The folder a static host serves (build/web-dist): content-hashed names, gzip and brotli copies.
+do_dist() {
+  [ -f "$ROOT/build/web/spindrel.wasm" ] || { echo "web: nothing built; run tools/web.sh build" >&2; exit 1; }
+  say "the folder to serve"
+  python3 "$ROOT/tools/web_dist.py" --build "$ROOT/build/web" --out "$ROOT/build/web-dist"
 }
 
 do_serve() {
-  local port="${PORT:-8080}"
-  [ -f "$ROOT/build/web/spindrel.wasm" ] || { echo "web: nothing built; run tools/web.sh build" >&2; exit 1; }
-  echo "web: serving build/web on port $port; on this machine open http://127.0.0.1:$port/"
-  echo "     a phone on the same network opens http://THIS-MACHINE'S-ADDRESS:$port/"
-  python3 "$ROOT/tools/web_serve.py" --root "$ROOT/build/web" --host "${HOST:-0.0.0.0}" --port "$port"
+  local port="${PORT:-8080}" host="${HOST:-127.0.0.1}"
+  [ -f "$ROOT/build/web-dist/index.html" ] || { echo "web: nothing built; run tools/web.sh build" >&2; exit 1; }
+  echo "web: serving build/web-dist on http://$host:$port/"
+  [ "$host" = 127.0.0.1 ] && echo "     (this machine only; HOST=0.0.0.0 lets a phone on the same network in)"
+  python3 "$ROOT/tools/web_serve.py" --root "$ROOT/build/web-dist" --host "$host" --port "$port"
 }
 
 case "${1:-all}" in
@@ -311,11 +318,12 @@ case "${1:-all}" in
   deps) shift; do_deps "$@" ;;
   prefix) do_deps >&2; echo "$PREFIX" ;;
   build) do_build ;;
+  dist) do_dist ;;
   serve) do_serve ;;
   test) shift; python3 "$ROOT/tools/web_test.py" --root "$ROOT" "$@" ;;
   all)
     do_install
     do_build
     ;;
-  *) echo "usage: tools/web.sh [install|deps [LIB...]|prefix|build|serve|test]" >&2; exit 2 ;;
+  *) echo "usage: tools/web.sh [install|deps [LIB...]|prefix|build|dist|serve|test]" >&2; exit 2 ;;
 esac

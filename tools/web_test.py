@@ -10,11 +10,17 @@
    hidden for a second during a run brings the tap-to-resume hold.
 2. tests/web/save_then_stay.scn writes a saved value and runs on; once the page has copied its
    data folder to IndexedDB the page is reloaded under it, with no quit.
-3. tests/web/after_reload.scn finds both values after the reload.
+3. tests/web/after_reload.scn finds both values after the reload. tests/web/display_rate.scn
+   runs on a virtual display of 60 and of 120 animation frames a second (the page's clock moves
+   exactly one refresh a frame): the rules counted in frames end at the same times.
 4. The plain page (no scenario) shows the main menu: the time to its first drawn frame and the
    menu's frame times are printed (figures, not checks).
+5. Landscape and phone viewports: the canvas fills the page, within a 720x1280 picture's pixels,
+   and the game lays itself out for it (tests/web/screen_size.scn).
+6. The browser would install the page as an app; with the host shut down the page loads from
+   its service worker and plays (tests/web/offline_play.scn, answered inside the page).
 
-Exit status 0 when every step held. Needs build/web (tools/web.sh build) and Debian's chromium.
+Exit status 0 when every step held. Needs build/web-dist (tools/web.sh build) and Debian's chromium.
 """
 import argparse
 import base64
@@ -96,6 +102,12 @@ class Browser:
         self.call("Runtime.enable", session=True)
         self.call("Page.enable", session=True)
         self.call("Log.enable", session=True)
+        self.viewport(*window)
+
+    def viewport(self, width, height, scale=1, mobile=False):
+        """The page's viewport in CSS pixels, as a phone of that screen would give it."""
+        self.call("Emulation.setDeviceMetricsOverride", {"width": width, "height": height,
+                                                          "deviceScaleFactor": scale, "mobile": mobile}, session=True)
 
     def _read(self):
         buf = b""
@@ -202,6 +214,15 @@ VIRTUAL_DISPLAY = """(() => {
 })()"""
 
 
+# The test's own scenario file answered in the page itself, for a load with no host to ask.
+SCENARIO_WITHOUT_HOST = """(() => {
+  const path = %r, text = %s;
+  const fetch = window.fetch.bind(window);
+  window.fetch = (what, options) => new URL(String(what), location.href).pathname === path
+      ? Promise.resolve(new Response(text)) : fetch(what, options);
+})()"""
+
+
 def wait_line(browser, text, timeout):
     """Waits until the page's console has printed a line holding text."""
     end = time.monotonic() + timeout
@@ -226,9 +247,9 @@ def main():
     ap.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     ap.add_argument("--keep", help="folder to keep the pictures the test took")
     a = ap.parse_args()
-    web = os.path.join(a.root, "build", "web")
-    if not os.path.isfile(os.path.join(web, "spindrel.wasm")):
-        raise SystemExit("web test: nothing built in build/web (tools/web.sh build)")
+    web = os.path.join(a.root, "build", "web-dist")
+    if not os.path.isfile(os.path.join(web, "index.html")):
+        raise SystemExit("web test: nothing built in build/web-dist (tools/web.sh build)")
     server = web_serve.serve(web, "127.0.0.1", 0, [("/scenarios", os.path.join(a.root, "tests", "web"))], quiet=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
@@ -394,11 +415,68 @@ def main():
         if work_ms and gaps:
             print(f"main menu: frame work median {statistics.median(work_ms):.2f} ms, "
                   f"frame interval median {statistics.median(gaps):.2f} ms over {len(gaps)} frames")
-    except (TimeoutError, RuntimeError) as e:
+
+        # 5. The page fills any viewport, portrait or landscape, as the game lays itself out for
+        #    the canvas it is given; the canvas holds at most a 720x1280 picture's pixels.
+        for width, height, scale in ((1280, 720, 1), (915, 412, 2.625)):
+            browser.viewport(width, height, scale, mobile=scale != 1)
+            status = scenario_run("screen_size.scn")
+            size = browser.eval("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
+                                " return spindrelPage.canvasSize.concat([r.width, r.height]); })()")
+            said = [int(l.split(" = ")[1]) for key in ("screen.width", "screen.height", "render.width", "render.height")
+                    for l in browser.console if l.startswith(key + " = ")]
+            fills = abs(size[2] - width) < 1 and abs(size[3] - height) < 1
+            budget = size[0] * size[1] <= 720 * 1280 * 1.01 and abs(size[0] / size[1] - width / height) < 0.01
+            if status == 0 and fills and budget and said == [size[0], size[1], size[0], size[1]]:
+                passed += 1
+                name = f"menu_{width}x{height}.png"
+                with open(os.path.join(work, name), "wb") as f:
+                    f.write(base64.b64decode(browser.eval("spindrelPage.readFile('menu.png')")))
+                print(f"a {width}x{height} viewport (scale {scale}): a {size[0]}x{size[1]} canvas over the whole page")
+            else:
+                failures.append(f"a {width}x{height} viewport (scale {scale}): canvas {size}, the game said {said}, "
+                                f"status {status}")
+        browser.viewport(720, 1280)
+
+        # 6. Offline: the first visits left the build with the page's service worker; with the
+        #    host gone, the page loads and plays. The browser may install it as an app.
+        browser.goto(base)
+        kept = ("(async () => !!(window.spindrelPage && navigator.serviceWorker.controller"
+                " && await caches.has('spindrel-' + spindrelPage.build)))()")
+        end = time.monotonic() + 60
+        while not browser.call("Runtime.evaluate", {"expression": kept, "awaitPromise": True, "returnByValue": True},
+                               session=True)["result"].get("value"):
+            if time.monotonic() > end:
+                raise TimeoutError("the service worker keeping the build: not within 60 s")
+            time.sleep(0.2)
+        errors = browser.call("Page.getInstallabilityErrors", session=True)["installabilityErrors"]
+        if errors:
+            failures.append(f"the browser would not install the page: {errors}")
+        else:
+            passed += 1
+        server.shutdown()
+        server.server_close()
+        server = None
+        with open(os.path.join(a.root, "tests", "web", "offline_play.scn")) as f:
+            script = browser.call("Page.addScriptToEvaluateOnNewDocument",
+                                  {"source": SCENARIO_WITHOUT_HOST % ("/scenarios/offline_play.scn", json.dumps(f.read()))},
+                                  session=True)["identifier"]
+        try:
+            status = scenario_run("offline_play.scn", timeout=60)
+        finally:
+            browser.call("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script}, session=True)
+        if status != 0:
+            failures.append(f"with the network cut the page did not play (status {status}): "
+                            + " | ".join(browser.console[-10:]))
+        else:
+            passed += 1
+
+    except (TimeoutError, RuntimeError, subprocess.CalledProcessError) as e:
         failures.append(str(e) + " | " + " | ".join(browser.console[-15:]))
     finally:
         browser.close()
-        server.shutdown()
+        if server:
+            server.shutdown()
         if a.keep:
             os.makedirs(a.keep, exist_ok=True)
             for f in os.listdir(work):

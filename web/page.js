@@ -12,10 +12,14 @@
   const loading = document.getElementById('loading');
   const fill = document.getElementById('fill');
   const status = document.getElementById('status');
+  const update = document.getElementById('update');
+  // This build's files (their names carry their content's hash), written in by tools/web_dist.py.
+  const build = JSON.parse(document.getElementById('build').textContent);
 
   // What tests and the curious can read: times, frames, syncs, the exit status.
   const page = (window.spindrelPage = {
     firstFrameMs: null,
+    canvasSize: null,  // the canvas's pixels at the first frame
     frames: 0,  // game frames run
     frameWorkMs: [],
     frameAt: [],
@@ -24,6 +28,9 @@
     syncErrors: 0,
     exitStatus: null,
     done: false,
+    build: build.version,
+    offlineReady: false,  // a service worker keeps this build's files
+    updateReady: false,   // a newer build is kept and waits for the restart
     readFile(path) {
       const bytes = Module.FS.readFile(path);
       let text = '';
@@ -44,13 +51,20 @@
     else if (key === 'fps' && value !== '0') args.push('--fps');
     else if (key === 'clock' && value === 'real') args.push('--real-clock');
   }
-  const scenario = params.get('scenario');
-  if (scenario) args.push('--scenario', '/tmp/scenario.scn');
+  // A scenario drives the game and writes saved values: only one from this page's own host.
+  let scenario = params.get('scenario');
+  if (scenario) {
+    const url = new URL(scenario, location.href);
+    if (url.origin !== location.origin) {
+      console.log('scenario: ' + scenario + ' is not on this host; not run');
+      scenario = null;
+    } else {
+      args.push('--scenario', '/tmp/scenario.scn');
+    }
+  }
 
-  // Downloads a file, reporting its bytes as they come.
-  async function download(url, onBytes) {
-    const response = await fetch(url);
-    if (!response.ok) throw new Error(url + ': ' + response.status);
+  // Reads a response's body, reporting its bytes as they come.
+  async function count(response, onBytes) {
     if (!response.body) {
       const whole = new Uint8Array(await response.arrayBuffer());
       onBytes(whole.length);
@@ -70,6 +84,11 @@
     let at = 0;
     for (const p of parts) { whole.set(p, at); at += p.length; }
     return whole;
+  }
+  async function download(url, onBytes) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(url + ': ' + response.status);
+    return count(response, onBytes);
   }
 
   // --- Saved values: the data folder on IndexedDB ---
@@ -126,7 +145,10 @@
 
   function firstFrame() {
     page.firstFrameMs = performance.now();
+    const canvas = document.getElementById('canvas');
+    page.canvasSize = [canvas.width, canvas.height];
     loading.classList.add('gone');
+    keepForOffline();  // once the game shows: its downloads come first
   }
   // The audio context's states as they come (suspended until the first touch, then running),
   // kept so that a reader sees a state the context has already left.
@@ -177,27 +199,67 @@
     if (document.hidden && window.Module && Module.FS) syncData(null);
   });
 
+  // The canvas at the page's size, in the pixels the game draws: the screen's own up to the
+  // budget of a 720x1280 picture (a larger screen gets its picture scaled up by the browser, so
+  // a frame costs the same on any phone, portrait or landscape).
+  function canvasSize() {
+    const w = Math.max(1, window.innerWidth), h = Math.max(1, window.innerHeight);
+    const scale = Math.min(window.devicePixelRatio || 1, Math.sqrt((720 * 1280) / (w * h)));
+    return [Math.max(90, Math.round(w * scale)), Math.max(160, Math.round(h * scale))];
+  }
+
+  // --- Offline play and updates: the service worker (sw.js) keeps this build's files ---
+  let takingOver = false;
+  function offerUpdate(worker) {
+    page.updateReady = true;
+    update.classList.add('shown');
+    update.onclick = () => {
+      update.textContent = 'Restarting';
+      takingOver = true;
+      // What the game saved goes to the browser's storage before the page goes.
+      const go = () => worker.postMessage('take-over');
+      if (window.Module && Module.FS) syncData(go); else go();
+    };
+  }
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator)) return;  // an address a browser will not give one (plain http off this machine)
+    const sw = navigator.serviceWorker;
+    sw.addEventListener('controllerchange', () => {
+      if (takingOver) location.reload();
+    });
+    sw.register('sw.js', { updateViaCache: 'none' }).then((reg) => {
+      const waiting = () => { if (reg.waiting && sw.controller) offerUpdate(reg.waiting); };
+      waiting();
+      reg.addEventListener('updatefound', () => {
+        const worker = reg.installing;
+        if (worker) worker.addEventListener('statechange', () => { if (worker.state === 'installed') waiting(); });
+      });
+      // A phone keeps a page for days: look for a new build whenever it comes back.
+      document.addEventListener('visibilitychange', () => { if (!document.hidden) reg.update().catch(() => {}); });
+      return sw.ready;
+    }).then(() => { page.offlineReady = true; }).catch((e) => console.log('offline play: no service worker:', e.message || e));
+  }
+
   async function start() {
-    let sizes;
-    try {
-      const r = await fetch('files.json', { cache: 'no-cache' });
-      sizes = await r.json();
-    } catch (e) {
-      fail('Could not load the game. Check the connection and reload the page.');
-      return;
-    }
     const got = { wasm: 0, data: 0 };
-    const total = sizes.wasm + sizes.data;
+    const total = build.sizes.wasm + build.sizes.data;
     const show = () => {
       const share = Math.min(1, (got.wasm + got.data) / total);
       fill.style.width = (100 * share).toFixed(1) + '%';
       status.textContent = 'Loading ' + Math.round(100 * share) + '%';
     };
-    let wasm, data, scenarioText = null;
+    // The program compiles while it downloads (and the browser keeps the compiled code for the
+    // next visit); the assets come beside it.
+    const wasm = fetch(build.wasm).then((r) => {
+      if (!r.ok) throw new Error(build.wasm + ': ' + r.status);
+      const compiled = WebAssembly.compileStreaming(r.clone());
+      return count(r, (n) => { got.wasm = n; show(); }).then(() => compiled);
+    });
+    let module, data, scenarioText = null;
     try {
-      [wasm, data, scenarioText] = await Promise.all([
-        download('spindrel.wasm', (n) => { got.wasm = n; show(); }),
-        download('spindrel.data', (n) => { got.data = n; show(); }),
+      [module, data, scenarioText] = await Promise.all([
+        wasm,
+        download(build.data, (n) => { got.data = n; show(); }),
         scenario ? fetch(scenario).then((r) => { if (!r.ok) throw new Error(scenario + ': ' + r.status); return r.text(); }) : null,
       ]);
     } catch (e) {
@@ -213,10 +275,17 @@
       const getContext = canvas.getContext.bind(canvas);
       canvas.getContext = (type, attributes) => getContext(type, Object.assign({}, attributes, { preserveDrawingBuffer: true }));
     }
+    const [width, height] = canvasSize();
+    canvas.style.setProperty('--aspect', String(width / height));
+    args.push('--screen', width + 'x' + height);
     window.Module = {
       canvas,
       arguments: args,
-      wasmBinary: wasm,
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module),
+          (e) => { console.log(e); fail('The game could not start. Reload the page to try again.'); });
+        return {};
+      },
       getPreloadedPackage: () => data.buffer,
       print: (text) => console.log(text),
       printErr: (text) => console.log(text),
@@ -228,7 +297,7 @@
       spindrel: { firstFrame, frameDone, exited },
     };
     const script = document.createElement('script');
-    script.src = 'spindrel.js';
+    script.src = build.js;
     script.onerror = () => fail('Could not load the game. Check the connection and reload the page.');
     document.body.appendChild(script);
   }
