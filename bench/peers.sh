@@ -9,11 +9,12 @@
 #   bench/peers.sh NEW OLD [ROUNDS]        e.g. bench/peers.sh build/release build/base 5
 #   NEW and OLD are build folders (spindrel and bench/ inside). PEERS_CORES=2,3 picks the cores
 #   (0,1); PEERS_DISPLAY=:N the X server's display (:36); PEERS_LONG=1 adds the ten-minute drawn
-#   run (about five minutes a build).
+#   run (about five minutes a build); PEERS_WINDOW_ONLY=1 measures only launch, idle, memory and
+#   size.
 #
 # What is measured, for every program alike:
-#   launch   exec to the first frame in its window that is not one flat colour (the X server's
-#            own picture of the window, polled), in a 1080x1920 screen;
+#   launch   exec to the first picture of the screen (black before) that is not one flat colour:
+#            the X server's own picture, polled, in a 1080x1920 screen;
 #   idle     CPU (cores, every thread) over IDLE_SECONDS (10) once it has stood IDLE_SETTLE (6) s
 #            on its first menu; the game's frame rate from its frame log;
 #   memory   peak RSS (VmHWM) at the end of the idle.
@@ -26,7 +27,7 @@ display="${PEERS_DISPLAY:-:36}"
 idle_secs="${IDLE_SECONDS:-10}"
 settle="${IDLE_SETTLE:-6}"
 here="$(cd "$(dirname "$0")" && pwd)"
-for tool in Xvfb xdotool import convert; do
+for tool in Xvfb import convert; do
   command -v "$tool" >/dev/null || { echo "peers.sh: $tool is missing (tools/setup.sh installs it)"; exit 1; }
 done
 work="$(mktemp -d)"
@@ -37,10 +38,16 @@ cleanup() {
 }
 trap cleanup EXIT
 med() { sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%.2f", v[int((NR + 1) / 2)]; else printf "-" }'; }
+# Keeps the raw figures (PEERS_KEEP=DIR) for a second look.
+keep() { [ -n "${PEERS_KEEP:-}" ] && mkdir -p "$PEERS_KEEP" && cp "$work"/*.{new,old} "$work"/win.* "$PEERS_KEEP/" 2>/dev/null || true; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) printf "-"; else printf "%.2f", a / b }'; }
 
+touch "$work/play.new" "$work/play.old" "$work/draw.menu.new" "$work/draw.menu.old" "$work/draw.run.new" \
+  "$work/draw.run.old"
+[ "${PEERS_WINDOW_ONLY:-0}" = 1 ] && frames_rounds=0 || frames_rounds="$rounds"
+
 # --- Headless play frame: play_bench, the builds in turn ---
-for _ in $(seq 1 "$rounds"); do
+for _ in $(seq 1 "$frames_rounds"); do
   for b in new old; do
     dir="$new"; [ $b = old ] && dir="$old"
     LP_NUM_THREADS=2 taskset -c "$cores" "$dir/bench/play_bench" --benchmark_out="$work/play.json" \
@@ -51,7 +58,7 @@ for _ in $(seq 1 "$rounds"); do
 done
 
 # --- Drawn frames: the worst of 600, menu and run, off-screen ---
-for _ in $(seq 1 "$rounds"); do
+for _ in $(seq 1 "$frames_rounds"); do
   for b in new old; do
     dir="$new"; [ $b = old ] && dir="$old"
     for what in menu run; do
@@ -69,7 +76,7 @@ if [ "${PEERS_LONG:-0}" = 1 ]; then
 fi
 
 # --- In a window: launch, idle, memory ---
-Xvfb "$display" -screen 0 1080x1920x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1080x1920x24 -br -nolisten tcp >/dev/null 2>&1 &
 xpid=$!
 sleep 1
 export DISPLAY="$display"
@@ -92,16 +99,15 @@ one() {
   local t0; t0=$(date +%s%N)
   HOME="$home" SDL_AUDIODRIVER=dummy SPINDREL_FRAME_TIMES=1 LP_NUM_THREADS=2 taskset -c "$cores" "${cmd[@]}" \
     >"$home/out.txt" 2>&1 &
-  local pid=$! shown="-" wid=""
+  local pid=$! shown="-"
+  # The screen's root is black (-br) and only this program draws on it: its first frame that
+  # is not one flat colour is the first window content (a peer's window need not say its pid).
   for _ in $(seq 1 400); do
-    [ -z "$wid" ] && wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
-    if [ -n "$wid" ]; then
-      local sd
-      sd=$(import -window "$wid" -depth 8 png:- 2>/dev/null | convert - -colorspace gray -format "%[fx:standard_deviation]" info: 2>/dev/null || echo 0)
-      if awk -v s="$sd" 'BEGIN { exit !(s > 0.01) }'; then
-        shown=$(( ($(date +%s%N) - t0) / 1000000 ))
-        break
-      fi
+    local sd
+    sd=$(import -window root -depth 8 png:- 2>/dev/null | convert - -colorspace gray -format "%[fx:standard_deviation]" info: 2>/dev/null || echo 0)
+    if awk -v s="$sd" 'BEGIN { exit !(s > 0.01) }'; then
+      shown=$(( ($(date +%s%N) - t0) / 1000000 ))
+      break
     fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.01
@@ -133,8 +139,10 @@ installed() {
 }
 size_new=$(installed "$new"); size_old=$(installed "$old")
 
+keep
+
 # --- The table ---
-col() { cut -d' ' -f"$2" "$1" 2>/dev/null | grep -v '^-$' | med; }
+col() { cut -d' ' -f"$2" "$1" 2>/dev/null | { grep -v '^-$' || true; } | med; }
 printf '\nOne run, %d rounds, cores %s, load %s at the end\n' "$rounds" "$cores" "$(cut -d' ' -f1 /proc/loadavg)"
 printf '%-44s %10s %10s %7s  %s\n' "figure" "new" "old" "new/old" "goal"
 row() { printf '%-44s %10s %10s %7s  %s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")" "$4"; }
@@ -142,12 +150,16 @@ row "headless play frame, median (us)" "$(col "$work/play.new" 1)" "$(col "$work
 row "headless play frame, p99 (us)" "$(col "$work/play.new" 2)" "$(col "$work/play.old" 2)" "< 20"
 row "drawn frame, worst of 600, menu (ms)" "$(med < "$work/draw.menu.new")" "$(med < "$work/draw.menu.old")" "< 16"
 row "drawn frame, worst of 600, run (ms)" "$(med < "$work/draw.run.new")" "$(med < "$work/draw.run.old")" "< 16"
-[ -s "$work/long.new" ] && row "ten-minute drawn run, frames over 33 ms" "$(cat "$work/long.new")" "$(cat "$work/long.old")" "0"
+if [ -s "$work/long.new" ]; then
+  row "ten-minute drawn run, frames over 33 ms" "$(cat "$work/long.new")" "$(cat "$work/long.old")" "0"
+fi
 fastest="-"
 for p in "${programs[@]}"; do
   case "$p" in new|old) continue ;; esac
   l=$(col "$work/win.$p" 1)
-  if [ "$l" != "-" ] && { [ "$fastest" = "-" ] || awk -v a="$l" -v b="$fastest" 'BEGIN { exit !(a < b) }'; }; then fastest="$l"; fi
+  if [ "$l" != "-" ] && { [ "$fastest" = "-" ] || awk -v a="$l" -v b="$fastest" 'BEGIN { exit !(a < b) }'; }; then
+    fastest="$l"
+  fi
 done
 row "launch to first window content (ms)" "$(col "$work/win.new" 1)" "$(col "$work/win.old" 1)" "< 0.7 x fastest peer"
 row "idle main menu in the window (cores)" "$(col "$work/win.new" 2)" "$(col "$work/win.old" 2)" "< 0.3 at 60 fps"
