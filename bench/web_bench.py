@@ -1,13 +1,12 @@
 #!/usr/bin/env python3
 """The web build's figures in headless Chromium (SwiftShader), by hand: download size, page load
-to the first drawn frame, the main menu's frame times. Needs build/web (tools/web.sh build).
+to the first drawn frame, the main menu's frame times. Needs build/web-dist (tools/web.sh build).
 
     bench/web_bench.py [LOADS]     (default 5 loads, each on a fresh browser profile)
 
 Prints medians over the loads. SwiftShader draws WebGL on the CPU, so frame times say more about
 this machine than about a phone.
 """
-import gzip
 import os
 import shutil
 import statistics
@@ -24,15 +23,18 @@ import web_test  # noqa: E402
 
 def main():
     loads = int(sys.argv[1]) if len(sys.argv) > 1 else 5
-    web = os.path.join(ROOT, "build", "web")
-    total_gz = 0
-    for name in ("spindrel.wasm", "spindrel.data", "spindrel.js"):
-        with open(os.path.join(web, name), "rb") as f:
-            raw = f.read()
-        packed = len(gzip.compress(raw, 6))
-        total_gz += packed
-        print(f"{name}: {len(raw) / 1e6:.2f} MB, {packed / 1e6:.2f} MB gzip")
-    print(f"download: {total_gz / 1e6:.2f} MB gzip (goal: under 8 MB)")
+    web = os.path.join(ROOT, "build", "web-dist")
+    total = {"gz": 0, "br": 0}
+    for name in sorted(os.listdir(web)):
+        path = os.path.join(web, name)
+        if name.endswith((".gz", ".br")) or name == "sw.js":
+            continue
+        sizes = {enc: os.path.getsize(path + "." + enc) if os.path.exists(path + "." + enc) else os.path.getsize(path)
+                 for enc in total}
+        for enc in total:
+            total[enc] += sizes[enc]
+        print(f"{name}: {os.path.getsize(path) / 1e6:.2f} MB, {sizes['gz'] / 1e6:.2f} MB gzip, {sizes['br'] / 1e6:.2f} MB brotli")
+    print(f"download: {total['gz'] / 1e6:.2f} MB gzip, {total['br'] / 1e6:.2f} MB brotli (goal: under 4 MB)")
     server = web_serve.serve(web, "127.0.0.1", 0, quiet=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
@@ -53,8 +55,9 @@ def main():
             browser.close()
             shutil.rmtree(profile, ignore_errors=True)
     server.shutdown()
-    print(f"page load to first drawn frame: median {statistics.median(first):.0f} ms over {loads} loads")
-    print(f"main menu: frame work median {statistics.median(work):.1f} ms, "
+    print(f"page load to first drawn frame: median {statistics.median(first):.0f} ms over {loads} loads "
+          "on fresh profiles (goal: under 1500 ms)")
+    print(f"main menu: frame work median {statistics.median(work):.1f} ms (goal: under 12 ms), "
           f"frame interval median {statistics.median(gap):.1f} ms")
 
 
