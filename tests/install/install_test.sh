@@ -31,9 +31,15 @@ readelf -S "$prefix/games/spindrel" | grep -q '\.gnu_debuglink' || { echo "the i
 
 # Nothing of the build tree is written into the installed binary: it finds its assets beside
 # itself, whatever becomes of the folders it was built in.
+# Debug and sanitizer builds are never installed for real and carry their source places (asserts,
+# the sanitizers' reports), so only an optimised build is held to it.
 src="$(cd "$(dirname "$0")/../.." && pwd)"
-if strings "$prefix/games/spindrel" | grep -F -e "$build" -e "$src/"; then
-  echo "the installed binary names the build tree (above)"; exit 1
+cache="$build/CMakeCache.txt"
+if grep -qE '^CMAKE_BUILD_TYPE:STRING=(Release|RelWithDebInfo|MinSizeRel)$' "$cache" \
+   && ! grep -qE '^SPINDREL_(SANITIZE|TSAN):BOOL=ON$' "$cache"; then
+  if strings "$prefix/games/spindrel" | grep -F -e "$build" -e "$src/"; then
+    echo "the installed binary names the build tree (above)"; exit 1
+  fi
 fi
 
 # The desktop entry starts the installed binary by its path; the entry, the metainfo (strictly)
