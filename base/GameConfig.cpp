@@ -87,7 +87,7 @@ bool LoadServices(const nlohmann::json& j, const std::string& file, GameConfig& 
     const auto& a = (*list)[i];
     const std::string at = where + "/achievements/" + std::to_string(i);
     if (!a.is_object()) return error = at + ": expected {level, id, title}", false;
-    if (!OnlyKeys(a, {"level", "id", "title"}, at, error)) return false;
+    if (!OnlyKeys(a, {"level", "id", "title", "titleKo"}, at, error)) return false;
     GameConfig::Achievement ach;
     auto level = a.find("level");
     if (level == a.end() || !level->is_number_integer() || level->get<int>() < 1)
@@ -96,6 +96,8 @@ bool LoadServices(const nlohmann::json& j, const std::string& file, GameConfig& 
     if (!Text(a, "id", at, ach.id, error) || !Text(a, "title", at, ach.title, error)) return false;
     if (!ValidServiceId(ach.id)) return error = at + "/id: '" + ach.id + "' is not an identifier", false;
     if (ach.title.empty()) return error = at + "/title: a title is needed", false;
+    ach.titleKo = ach.title;
+    if (a.contains("titleKo") && !Text(a, "titleKo", at, ach.titleKo, error)) return false;
     for (const auto& other : c.achievements)
       if (other.level == ach.level || other.id == ach.id)
         return error = at + ": level " + std::to_string(ach.level) + " or id '" + ach.id + "' is listed twice", false;
@@ -152,8 +154,22 @@ bool GameConfig::Load(const std::string& file, std::string& error) {
     if (!ValidPackageId(*out))
       return fail(std::string("/") + key + ": '" + *out + "' is not a package identifier (like com.example.game)");
   }
+  // The web pages: optional, https only (they are handed to the system's browser).
+  c.webPage = "https://play.google.com/store/apps/details?id=" + c.packageId;
+  c.otherWebPage = "https://play.google.com/store/apps/details?id=" + c.otherPackageId;
+  for (auto [key, out] : {std::pair<const char*, std::string*>{"webPage", &c.webPage},
+                          std::pair<const char*, std::string*>{"otherWebPage", &c.otherWebPage}}) {
+    auto it = j.find(key);
+    if (it == j.end()) continue;
+    if (!it->is_string()) return fail(std::string("/") + key + ": a web address (text) is needed");
+    *out = it->get<std::string>();
+    const bool https = out->rfind("https://", 0) == 0 && out->size() > 8 &&
+                       out->find_first_of(" \t\r\n\"'<>") == std::string::npos;
+    if (!https) return fail(std::string("/") + key + ": '" + *out + "' is not an https:// address");
+  }
   std::string why;
-  if (!OnlyKeys(j, {"packageId", "otherPackageId", "ads", "gameServices", "outside", "comment"}, "", why))
+  if (!OnlyKeys(j, {"packageId", "otherPackageId", "webPage", "otherWebPage", "ads", "gameServices", "outside", "comment"},
+                "", why))
     return fail(why);
   if (!LoadServices(j, file, c, why)) return fail(why);
   eng::outside::Registration r;
@@ -169,3 +185,13 @@ bool GameConfig::Load(const std::string& file, std::string& error) {
 const GameConfig& GameConfig::Get() { return gConfig; }
 
 std::string GameConfig::StoreLink(const std::string& packageId) { return "market://details?id=" + packageId; }
+
+std::string GameConfig::PageLink(const std::string& packageId, const std::string& webPage) {
+#ifdef __ANDROID__
+  (void)webPage;
+  return StoreLink(packageId);
+#else
+  (void)packageId;
+  return webPage;
+#endif
+}

@@ -7,6 +7,10 @@
 struct GameConfig {
   std::string packageId;       ///< this game's store package identifier
   std::string otherPackageId;  ///< the other game of the same maker
+  /// The two games' pages on the web, opened where the store's "market" scheme means nothing
+  /// (a desktop, a browser); by default the store's own web pages of the two packages.
+  std::string webPage;
+  std::string otherWebPage;
 
   std::string adsGameId;       ///< advertising game identifier (seven decimal digits)
   std::string rewardedPlacement;  ///< rewarded-video placement identifier
@@ -15,6 +19,7 @@ struct GameConfig {
     int level = 0;             ///< the level that reaches it (1, 3, 5)
     std::string id;            ///< the game services' identifier
     std::string title;         ///< shown on the achievements screen
+    std::string titleKo;       ///< the same in Korean (the title when none is given)
   };
   std::vector<Achievement> achievements;  ///< by level, lowest first
   /// The identifier of the achievement of `level`; empty when there is none.
@@ -25,4 +30,7 @@ struct GameConfig {
   static const GameConfig& Get();
   /// The store page of a package in the store's own "market" scheme.
   static std::string StoreLink(const std::string& packageId);
+  /// What the review and more-games controls open on this platform: the store link on a phone,
+  /// the web page elsewhere.
+  static std::string PageLink(const std::string& packageId, const std::string& webPage);
 };

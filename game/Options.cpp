@@ -63,7 +63,8 @@ void GameMnger::OptionQuality() {
 void GameMnger::ApplyQuality() {
   const int q = Num_Quality >= 0 && Num_Quality < kQualityCount ? Num_Quality : 0;
   eng::RenderScale::SetChoice(kQualities[q].scale);
-  SetText(TXT_Quality, kQualities[q].text);
+  // The game's choice reads as a word; the percentages read the same in every language.
+  SetText(TXT_Quality, q == 0 && eng::Application::SystemLanguage() == "ko" ? "자동" : kQualities[q].text);
 }
 
 void GameMnger::ExitOpen() {
@@ -78,6 +79,12 @@ void GameMnger::ExitClose() {
 
 void GameMnger::Exit() { eng::Application::Quit(); }
 
-void GameMnger::GoReview() { eng::Application::OpenLink(GameConfig::StoreLink(GameConfig::Get().packageId)); }
+void GameMnger::GoReview() {
+  const GameConfig& c = GameConfig::Get();
+  eng::Application::OpenLink(GameConfig::PageLink(c.packageId, c.webPage));
+}
 
-void GameMnger::GoCorvella() { eng::Application::OpenLink(GameConfig::StoreLink(GameConfig::Get().otherPackageId)); }
+void GameMnger::GoCorvella() {
+  const GameConfig& c = GameConfig::Get();
+  eng::Application::OpenLink(GameConfig::PageLink(c.otherPackageId, c.otherWebPage));
+}

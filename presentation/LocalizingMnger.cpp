@@ -1,5 +1,6 @@
 #include "presentation/LocalizingMnger.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -7,6 +8,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Log.h"
 
 ENG_DEFINE_COMPONENT(LocalizingMnger, "LocalizingMnger")
 
@@ -60,6 +62,8 @@ void SetAll(const std::vector<eng::Ref<eng::Text>>& widgets, const auto& slots) 
 void LocalizingMnger::Reflect(eng::TypeBuilder<LocalizingMnger>& b) {
   CheckSlots(b.Field("MainMenuText", &LocalizingMnger::MainMenuText).Required().MinLength(14), kMainMenu);
   CheckSlots(b.Field("PlayMenuText", &LocalizingMnger::PlayMenuText).Required().MinLength(2), kPlayMenu);
+  b.Field("OtherText", &LocalizingMnger::OtherText);
+  b.Field("OtherKorean", &LocalizingMnger::OtherKorean);
 }
 
 void LocalizingMnger::Start() {
@@ -69,4 +73,9 @@ void LocalizingMnger::Start() {
 void LocalizingMnger::Korean() {
   SetAll(MainMenuText, kMainMenu);
   SetAll(PlayMenuText, kPlayMenu);
+  if (OtherText.size() != OtherKorean.size())
+    eng::log::Error("LocalizingMnger: {} other texts but {} Korean ones; the extra ones stay as they are",
+                    OtherText.size(), OtherKorean.size());
+  for (size_t i = 0; i < std::min(OtherText.size(), OtherKorean.size()); ++i)
+    if (eng::Text* t = OtherText[i].Get()) t->text = OtherKorean[i];
 }

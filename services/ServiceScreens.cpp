@@ -6,6 +6,7 @@
 
 #include "engine/outside/Local.h"
 #include "engine/outside/Online.h"
+#include "engine/platform/Application.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -114,14 +115,17 @@ void AchievementScreen::Update() {
   Show(OBJ_Screen, open);
   if (!open || wasOpen) return;
   const auto& list = GameConfig::Get().achievements;
+  const bool korean = eng::Application::SystemLanguage() == "ko";
   Num_Reached = 0;
   for (size_t i = 0; i < list.size(); ++i) {
     const auto p = games->Progress(list[i].id);
     const bool reached = p.percent >= 100.0;
     Num_Reached += reached;
-    if (i < TXT_Title.size()) Put(TXT_Title[i], list[i].title);
-    if (i < TXT_State.size())
-      Put(TXT_State[i], reached ? "REACHED " + p.reachedAt : fmt::format("REACH LEVEL {}", list[i].level));
+    if (i < TXT_Title.size()) Put(TXT_Title[i], korean ? list[i].titleKo : list[i].title);
+    if (i < TXT_State.size()) {
+      if (korean) Put(TXT_State[i], reached ? "달성 " + p.reachedAt : fmt::format("레벨 {} 달성하기", list[i].level));
+      else Put(TXT_State[i], reached ? "REACHED " + p.reachedAt : fmt::format("REACH LEVEL {}", list[i].level));
+    }
     if (i < Img_Badge.size())
       if (eng::Image* badge = Img_Badge[i].Get()) badge->color = reached ? glm::vec4(1.0f, 0.70f, 0.0f, 1.0f) : glm::vec4(1, 1, 1, 0.25f);
   }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "engine/platform/Log.h"
 
@@ -28,16 +29,39 @@ void Application::Quit() { S().quit = true; }
 bool Application::QuitRequested() { return S().quit; }
 void Application::ClearQuit() { S().quit = false; }
 
-std::string Application::LanguageFromEnvironment() {
-  for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (!v || !*v) continue;
-    std::string code;
-    for (const char* p = v; *p && std::isalpha(static_cast<unsigned char>(*p)) && code.size() < 3; ++p)
-      code += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-    if (code.size() >= 2 && code != "c" && code != "posix") return code.substr(0, 2);
+namespace {
+// The language of a locale name or a language tag: its letters before the territory, codeset
+// or modifier ("ko_KR.UTF-8" -> "ko", "kok_IN" -> "kok", "en-US" -> "en"); empty when that is
+// not two or three letters, or the locale is C or POSIX.
+std::string LanguageOf(std::string_view name) {
+  const std::string_view code = name.substr(0, name.find_first_of("_.@-"));
+  if (code.size() < 2 || code.size() > 3) return {};
+  std::string out;
+  for (char ch : code) {
+    if (!std::isalpha(static_cast<unsigned char>(ch))) return {};
+    out += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   }
-  return "en";
+  return out;
+}
+}  // namespace
+
+std::string Application::LanguageFromEnvironment() {
+  // The messages' locale as POSIX finds it: the first of LC_ALL, LC_MESSAGES and LANG that is
+  // set decides, "C" and "POSIX" included (those mean no language of their own).
+  std::string_view locale;
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* v = std::getenv(var); v && *v) {
+      locale = v;
+      break;
+    }
+  const std::string language = LanguageOf(locale);
+  if (language.empty()) return "en";
+  // GNU's LANGUAGE list ("ko:en") goes before it, but never over a C locale.
+  if (const char* list = std::getenv("LANGUAGE"); list && *list) {
+    const std::string_view l(list);
+    if (std::string first = LanguageOf(l.substr(0, l.find(':'))); !first.empty()) return first;
+  }
+  return language;
 }
 
 const std::string& Application::SystemLanguage() {
@@ -49,8 +73,8 @@ const std::string& Application::SystemLanguage() {
 }
 
 void Application::OverrideLanguage(std::string code) {
-  // The primary subtag of a language tag ("en-US" -> "en").
-  code = code.substr(0, code.find_first_of("-_"));
+  // The primary subtag of a language tag ("en-US" -> "en", "kok-IN" -> "kok"), whole.
+  code = code.substr(0, code.find_first_of("-_.@"));
   for (auto& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   S().language = code;
   S().languageSet = true;

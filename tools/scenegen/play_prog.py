@@ -169,10 +169,10 @@ def level_row():
     """The level badge and the experience bar, under the best-score card."""
     return ui("Level", anchor=(0.5, 1), size=(460, 76), pos=(0, -380), pivot=(0.5, 1), children=[
         ui("Back", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[image(PANEL, "textures/ui_pill.png")]),
-        ui("Caption", anchor=(0, 0.5), size=(50, 40), pos=(26, 0), pivot=(0, 0.5), components=[text("LV", 28, SOFT, align="MiddleLeft", bold=True)]),
-        ui("Badge", anchor=(0, 0.5), size=(64, 64), pos=(70, 0), pivot=(0, 0.5), components=[image(ACCENT, "textures/ui_circle.png")],
+        ui("Caption", anchor=(0, 0.5), size=(62, 40), pos=(20, 0), pivot=(0, 0.5), components=[text("LV", 28, SOFT, align="MiddleLeft", bold=True)]),
+        ui("Badge", anchor=(0, 0.5), size=(64, 64), pos=(84, 0), pivot=(0, 0.5), components=[image(ACCENT, "textures/ui_circle.png")],
            children=[ui("LevelText", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[text("0", 32, DARK, bold=True)])]),
-        ui("ExpBar", anchor=(1, 0.5), size=(290, 24), pos=(-26, 0), pivot=(1, 0.5),
+        ui("ExpBar", anchor=(1, 0.5), size=(278, 24), pos=(-26, 0), pivot=(1, 0.5),
            components=[comp("ProgressBar", backgroundColor="#FFFFFF40", fillColor=ACCENT, max=20, value=0)]),
     ])
 

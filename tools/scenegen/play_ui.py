@@ -18,7 +18,8 @@ SOFT = "#DDE6F7"
 
 
 def pill(name, label, op, anchor=(0.5, 0.5), size=(300, 96), pos=(0, 0), color=ACCENT,
-         label_color=DARK, label_size=40, active=True, icon=None, extra=None, target=GM):
+         label_color=DARK, label_size=40, active=True, icon=None, extra=None, target=GM, icon_color=WHITE,
+         beside=False):
     """A pill button with a text label, or with only an icon when label is None."""
     if label is None:
         s = size[1] * 0.62
@@ -27,10 +28,16 @@ def pill(name, label, op, anchor=(0.5, 0.5), size=(300, 96), pos=(0, 0), color=A
                   children=[ui("Icon", size=(s, s), components=[image(label_color, icon)])])
     kids = [ui("Label", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0),
                components=[text(label, label_size, label_color, bold=True)])]
-    if icon:  # an icon at the left, the label beside it
+    if icon and beside:  # a small icon at the left, the label in the room beside it
+        s = size[1] * 0.5
+        kids = [ui("Label", anchor=(0, 0), anchor_max=(1, 1), size=(-(s + 30), 0), pos=((s + 30) / 2, 0),
+                   components=[text(label, label_size, label_color, bold=True)])]
+        kids.insert(0, ui("Icon", anchor=(0, 0.5), size=(s, s), pos=(22, 0), pivot=(0, 0.5),
+                          components=[image(icon_color, icon)]))
+    elif icon:  # an icon at the left, the label over the whole pill
         s = size[1] * 0.62
         kids.insert(0, ui("Icon", anchor=(0, 0.5), size=(s, s), pos=(24, 0), pivot=(0, 0.5),
-                          components=[image(WHITE, icon)]))
+                          components=[image(icon_color, icon)]))
     comps = [image(color, "textures/ui_pill.png"), button(target, op, **(extra or {}))]
     return ui(name, anchor, size, pos, components=comps, children=kids, active=active)
 
@@ -218,26 +225,38 @@ def panel(name, title, children, size=(600, 720)):
 
 
 def option_menu():
+    # Every control says what it does: a caption over each toggle, words beside the icons.
+    def caption(name, label, x):
+        return ui(name, size=(200, 34), pos=(x, 262), components=[text(label, 28, SOFT, bold=True)])
     return ui("OptionMenu", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), active=False, children=[
         ui("Dim", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[image("#0E1830AA"), comp("Overlay")]),
         ui("Panel", size=(600, 760), components=[image(PANEL, "textures/ui_panel.png")], children=[
             ui("Title", anchor=(0.5, 1), size=(72, 72), pos=(0, -24), pivot=(0.5, 1), components=[image(WHITE, "textures/icon_options.png")]),
-            toggle("BgmBtn", "OptionBGM", "textures/icon_music_on.png", "textures/icon_music_off.png", (-110, 180)),
-            toggle("SfxBtn", "OptionSFX", "textures/icon_sfx_on.png", "textures/icon_sfx_off.png", (110, 180)),
-            pill("ReviewBtn", None, "GoReview", pos=(-110, 20), size=(190, 110), color=WHITE, icon="textures/icon_star.png"),
-            pill("MoreBtn", None, "GoCorvella", pos=(110, 20), size=(190, 110), color=WHITE, icon="textures/icon_more.png"),
+            caption("MusicCaption", "MUSIC", -110),
+            caption("SoundCaption", "SOUND", 110),
+            toggle("BgmBtn", "OptionBGM", "textures/icon_music_on.png", "textures/icon_music_off.png", (-110, 165)),
+            toggle("SfxBtn", "OptionSFX", "textures/icon_sfx_on.png", "textures/icon_sfx_off.png", (110, 165)),
+            pill("ReviewBtn", "RATE", "GoReview", pos=(-138, 8), size=(262, 100), color=WHITE, label_size=30,
+                 icon="textures/icon_star.png", icon_color=DARK, beside=True),
+            pill("MoreBtn", "MORE GAMES", "GoCorvella", pos=(138, 8), size=(262, 100), color=WHITE, label_size=21,
+                 icon="textures/icon_more.png", icon_color=DARK, beside=True),
             # The scene's scale: the game's choice, or 100 %, 75 %, 50 % of the screen.
-            pill("QualityBtn", "AUTO", "OptionQuality", pos=(0, -115), size=(410, 96), color=SOFT),
-            pill("CloseBtn", None, "OptionMenuClose", pos=(0, -262), size=(200, 96), icon="textures/icon_close.png"),
+            pill("QualityBtn", "AUTO", "OptionQuality", pos=(0, -118), size=(410, 96), color=SOFT),
+            pill("CloseBtn", "CLOSE", "OptionMenuClose", pos=(0, -262), size=(260, 96), label_size=34,
+                 icon="textures/icon_close.png", icon_color=DARK, beside=True),
         ]),
     ])
 
 
 def exit_menu():
+    # Keeping on playing is the bigger control, so the keyboard's focus starts on it and a
+    # stray Enter does not quit.
     return panel("ExitMenu", "Leave the game", [
         ui("Icon", size=(120, 120), pos=(0, 40), components=[image(SOFT, "textures/icon_exit.png")]),
-        pill("YesBtn", None, "Exit", pos=(-130, -150), size=(230, 96), color=WHITE, icon="textures/icon_check.png"),
-        pill("NoBtn", None, "ExitClose", pos=(130, -150), size=(230, 96), icon="textures/icon_close.png"),
+        pill("YesBtn", "LEAVE", "Exit", pos=(-150, -150), size=(220, 90), color=WHITE, label_size=30,
+             icon="textures/icon_check.png", icon_color=DARK, beside=True),
+        pill("NoBtn", "PLAY ON", "ExitClose", pos=(125, -150), size=(290, 104), label_size=34,
+             icon="textures/icon_close.png", icon_color=DARK, beside=True),
     ], size=(600, 520))
 
 
@@ -315,10 +334,42 @@ PLAY_MENU_TEXT = {
 }
 
 
+# Every other word a player reads, with its Korean: on a Korean system no screen is half
+# English. (The game's name and the other game's, CORVELLA, stay as they are.)
+SV = "PlayerServices"
+OTHER_KOREAN = {
+    "GameMenu/BestScore/Caption": "최고 기록",                          # BEST
+    "GameMenu/BestScore/BestScoreEff/Tag/Text": "신기록!",              # NEW BEST!
+    "GameoverMenu/Stack/ResultsCard/NewBest/Label": "신기록!",
+    "MainMenu/UpperMainUi/Level/Caption": "레벨",                       # LV
+    "PresentImg/Text": "레벨 업!",                                      # LEVEL UP!
+    "SkinMenu/Grid/RandomLabel": "랜덤",                                # RANDOM
+    "TrackMenu/RandomBtn/Label": "랜덤",
+    "OptionMenu/Panel/MusicCaption": "음악",
+    "OptionMenu/Panel/SoundCaption": "효과음",
+    "OptionMenu/Panel/ReviewBtn/Label": "평가하기",                     # RATE
+    "OptionMenu/Panel/MoreBtn/Label": "다른 게임",                      # MORE GAMES
+    "OptionMenu/Panel/CloseBtn/Label": "닫기",                          # CLOSE
+    "ExitMenu/Panel/YesBtn/Label": "나가기",                            # LEAVE
+    "ExitMenu/Panel/NoBtn/Label": "계속하기",                           # PLAY ON
+    SV + "/Leaderboard/Panel/Title": "리더보드",
+    SV + "/Leaderboard/Panel/Caption": "보고된 최고 기록",
+    SV + "/Leaderboard/Panel/Empty": "아직 기록이 없습니다.\n한 판 달리고 다시 오세요!",
+    SV + "/Leaderboard/Panel/CloseBtn/Label": "닫기",
+    SV + "/Achievements/Panel/Title": "업적",
+    SV + "/Achievements/Panel/CloseBtn/Label": "닫기",
+    SV + "/RewardVideo/Card/Tagline": "Spindrel 제작진의 새 게임",
+    SV + "/RewardVideo/Card/Store/Label": "스토어에서 무료",
+    SV + "/RewardVideo/Caption": "끝까지 보면 이어서 달릴 수 있어요",
+    SV + "/RewardVideo/CloseBtn/Label": "닫기",
+}
+
+
 def localizer():
     def slots(table, n):
         return ["Canvas/" + table[i] if i in table else None for i in range(n)]
-    return comp("LocalizingMnger", MainMenuText=slots(MAIN_MENU_TEXT, 14), PlayMenuText=slots(PLAY_MENU_TEXT, 2))
+    return comp("LocalizingMnger", MainMenuText=slots(MAIN_MENU_TEXT, 14), PlayMenuText=slots(PLAY_MENU_TEXT, 2),
+                OtherText=["Canvas/" + p for p in OTHER_KOREAN], OtherKorean=list(OTHER_KOREAN.values()))
 
 
 # --- Decorations ---
@@ -367,9 +418,13 @@ def service_buttons():
 
 
 def result_text():
-    # The sign-in line: small, at the foot of the main menu, empty until there is news.
-    return ui("ResultText", anchor=(0.5, 0), size=(680, 58), pos=(0, 4), pivot=(0.5, 0),
-              components=[text("", 22, "#1B2A49B0")])
+    # The sign-in line: at the foot of the main menu, on a dark strip so it reads over the pale
+    # road, wrapped inside the screen; empty until there is news.
+    return ui("ResultBar", anchor=(0.5, 0), size=(720, 54), pos=(0, 0), pivot=(0.5, 0),
+              components=[image("#0E1830C8")], children=[
+        ui("ResultText", anchor=(0, 0), anchor_max=(1, 1), size=(-40, 0),
+           components=[comp("Text", text="", fontSize=19, color=SOFT, alignment="MiddleCenter", bold=False, wrap=True)]),
+    ])
 
 
 def screen_close(component, pos=(0, 0), anchor=(0.5, 0)):
@@ -393,7 +448,7 @@ def leaderboard_screen():
     panel_kids = [
         ui("Title", anchor=(0.5, 1), size=(600, 100), pivot=(0.5, 1), components=[text("LEADERBOARD", 48, WHITE, bold=True)]),
         ui("Caption", anchor=(0.5, 1), size=(600, 40), pos=(0, -92), pivot=(0.5, 1),
-           components=[text("YOUR BEST RUNS", 26, SOFT, bold=True)]),
+           components=[text("YOUR BEST SCORES AS REPORTED", 26, SOFT, bold=True)]),
         # The player's place on the score server's boards; empty with no server set.
         ui("Online", anchor=(0.5, 1), size=(580, 40), pos=(0, -136), pivot=(0.5, 1),
            components=[text("", 24, ACCENT, bold=True)]),
@@ -473,7 +528,7 @@ def player_services():
     lb = f"{SERVICES}/Leaderboard/Panel"
     ach = f"{SERVICES}/Achievements/Panel"
     return ui("PlayerServices", anchor=(0, 0), anchor_max=(1, 1), size=(0, 0), components=[
-        comp("SocialMnger", GM=GM, result_text="Canvas/MainMenu/ResultText"),
+        comp("SocialMnger", GM=GM, result_text="Canvas/MainMenu/ResultBar/ResultText"),
         comp("LeaderboardScreen", OBJ_Screen=f"{SERVICES}/Leaderboard",
              TXT_Rank=[f"{lb}/Row{i}/Rank" for i in rows], TXT_Score=[f"{lb}/Row{i}/Score" for i in rows],
              TXT_Date=[f"{lb}/Row{i}/Date" for i in rows], OBJ_Empty=f"{lb}/Empty", TXT_Online=f"{lb}/Online"),
