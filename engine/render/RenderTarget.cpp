@@ -25,7 +25,7 @@ bool RenderTarget::Init(int width, int height) {
 }
 
 bool RenderTarget::Resize(int width, int height) {
-  if (!fbo_) {
+  if (!target_.fbo) {
     width_ = width;
     height_ = height;
     return true;
@@ -45,35 +45,16 @@ bool RenderTarget::Make(int w, int h) {
   Free();
   width_ = w;
   height_ = h;
-  glGenTextures(1, &colorTex_);
-  glBindTexture(GL_TEXTURE_2D, colorTex_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glGenRenderbuffers(1, &depthRb_);
-  glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-  glGenFramebuffers(1, &fbo_);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex_, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  const bool complete = target_.Make(w, h, "render target");
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (status != GL_FRAMEBUFFER_COMPLETE) {
-    log::Error("renderer: the {}x{} render target is incomplete (status 0x{:x})", w, h, status);
-    return false;
-  }
-  drawFbo_ = fbo_;
+  if (!complete) return false;
+  drawFbo_ = target_.fbo;
   return true;
 }
 
 void RenderTarget::Free() {
-  if (fbo_) glDeleteFramebuffers(1, &fbo_);
-  if (colorTex_) glDeleteTextures(1, &colorTex_);
-  if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
-  fbo_ = colorTex_ = depthRb_ = drawFbo_ = 0;
+  target_.Free();
+  drawFbo_ = 0;
 }
 
 bool RenderTarget::DefaultFramebufferHasDepth() {
@@ -91,9 +72,9 @@ bool RenderTarget::DefaultFramebufferHasDepth() {
 
 bool RenderTarget::BeginFrame() {
   const bool direct = directSize_ == glm::ivec2(width_, height_);
-  if (direct && fbo_) Free();  // the window fits the picture again
-  if (!direct && !fbo_ && !Make(width_, height_)) return false;
-  drawFbo_ = direct ? 0 : fbo_;
+  if (direct && target_.fbo) Free();  // the window fits the picture again
+  if (!direct && !target_.fbo && !Make(width_, height_)) return false;
+  drawFbo_ = direct ? 0 : target_.fbo;
   glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
   glViewport(0, 0, width_, height_);
   return true;
@@ -135,7 +116,7 @@ void RenderTarget::Present(glm::ivec2 drawableSize, glm::ivec4 viewport) {
       glClear(GL_COLOR_BUFFER_BIT);
     }
     // A blit is the cheapest copy on a software rasteriser; linear only when it scales.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.fbo);
     const bool same = viewport.z == width_ && viewport.w == height_;
     glBlitFramebuffer(0, 0, width_, height_, viewport.x, viewport.y, viewport.x + viewport.z, viewport.y + viewport.w,
                       GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);

@@ -10,6 +10,8 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/render/ColorDepthTarget.h"
+
 namespace eng::render_detail {
 
 class RenderTarget {
@@ -46,8 +48,8 @@ class RenderTarget {
   static bool DefaultFramebufferHasDepth();
 
   int width_ = 0, height_ = 0;
-  uint32_t fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
-  uint32_t drawFbo_ = 0;  // this frame's framebuffer: fbo_, or 0 (the default one)
+  ColorDepthTarget target_;  // made only while frames are drawn into it
+  uint32_t drawFbo_ = 0;     // this frame's framebuffer: target_.fbo, or 0 (the default one)
   bool inited_ = false;
   bool defaultHasDepth_ = false;
   glm::ivec2 directSize_{0};  // drawable size the last Present filled one to one, else 0 x 0

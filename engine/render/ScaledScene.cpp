@@ -62,7 +62,7 @@ void ScaledScene::WarmUp() {
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, colorTex_);
+  glBindTexture(GL_TEXTURE_2D, target_.color);
   glBindSampler(0, 0);
   glUseProgram(program_);
   glBindVertexArray(vao_);
@@ -72,32 +72,16 @@ void ScaledScene::WarmUp() {
 }
 
 bool ScaledScene::Bind(int width, int height) {
-  if (!fbo_ || width != width_ || height != height_) {
+  if (!target_.fbo || width != width_ || height != height_) {
     Free();
     width_ = width;
     height_ = height;
-    glGenTextures(1, &colorTex_);
-    glBindTexture(GL_TEXTURE_2D, colorTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenRenderbuffers(1, &depthRb_);
-    glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex_, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-      log::Error("renderer: the {}x{} scene target is incomplete (status 0x{:x})", width, height, status);
+    if (!target_.Make(width, height, "scene target")) {
       Free();
       return false;
     }
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, target_.fbo);
   glViewport(0, 0, width_, height_);
   return true;
 }
@@ -108,7 +92,7 @@ void ScaledScene::Stretch() {
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, colorTex_);
+  glBindTexture(GL_TEXTURE_2D, target_.color);
   glBindSampler(0, 0);
   glUseProgram(program_);
   glBindVertexArray(vao_);
@@ -118,10 +102,7 @@ void ScaledScene::Stretch() {
 }
 
 void ScaledScene::Free() {
-  if (fbo_) glDeleteFramebuffers(1, &fbo_);
-  if (colorTex_) glDeleteTextures(1, &colorTex_);
-  if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
-  fbo_ = colorTex_ = depthRb_ = 0;
+  target_.Free();
   width_ = height_ = 0;
 }
 

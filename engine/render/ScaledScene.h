@@ -4,6 +4,8 @@
 // Needs the GL context current.
 #include <cstdint>
 
+#include "engine/render/ColorDepthTarget.h"
+
 namespace eng::render_detail {
 
 class ScaledScene {
@@ -28,7 +30,7 @@ class ScaledScene {
 
  private:
   uint32_t program_ = 0, vao_ = 0;
-  uint32_t fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
+  ColorDepthTarget target_;
   int width_ = 0, height_ = 0;
 };
 
